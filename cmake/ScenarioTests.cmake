@@ -1,0 +1,24 @@
+# Runs at test time (a TEST_INCLUDE_FILES script): asks the suite executable
+# for its scenarios and adds one CTest test per scenario, named exactly like
+# it, labelled `scenario`. An ignored scenario reports itself skipped.
+function(vesk_add_scenario_tests suite emulator)
+  if(NOT EXISTS "${suite}")
+    add_test(handoff_integration_NOT_BUILT "${suite}")
+    return()
+  endif()
+  execute_process(COMMAND ${emulator} "${suite}" --gtest_list_tests
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "could not list the scenarios of ${suite}: ${status}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^  ([A-Za-z0-9_]+)")
+      set(name "${CMAKE_MATCH_1}")
+      add_test(${name} ${emulator} "${suite}" --gtest_filter=${name})
+      set_tests_properties(${name} PROPERTIES
+        LABELS scenario
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    endif()
+  endforeach()
+endfunction()

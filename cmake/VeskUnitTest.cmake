@@ -1,0 +1,13 @@
+# vesk_unit_test(<name> SOURCES ... LIBS ...)
+# One GoogleTest executable of the project's own unit tests, each test case a
+# CTest test labelled `unit`. Discovery runs at test time, so a cross build
+# never starts a target executable while building.
+function(vesk_unit_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
+    PROPERTIES LABELS unit)
+endfunction()

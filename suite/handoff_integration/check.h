@@ -1,0 +1,69 @@
+// The checks that scenario bodies and fixtures use. A failing check records
+// its message with GoogleTest and ends the scenario at once by unwinding to
+// the scenario's entry, so that every directory the scenario holds is
+// released on the way out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+namespace suite {
+
+// Unwinds a failed scenario to its entry; carries nothing, the failure is
+// already recorded.
+struct ScenarioAborted {};
+
+[[noreturn]] void fail(std::string_view message,
+                       std::source_location where = std::source_location::current());
+
+inline void check(bool condition, std::string_view message,
+                  std::source_location where = std::source_location::current()) {
+  if (!condition) fail(message, where);
+}
+
+// A fixture step that the operating system refused: "<step>: <description>",
+// or the description alone for a step without text of its own.
+void check_step(const std::error_code& error, std::string_view step = {},
+                std::source_location where = std::source_location::current());
+
+// Values as the failure reports show them.
+std::string describe(std::string_view text);
+inline std::string describe(const std::string& text) { return describe(std::string_view(text)); }
+inline std::string describe(const char* text) { return describe(std::string_view(text)); }
+inline std::string describe(bool value) { return value ? "true" : "false"; }
+template <class Int>
+  requires std::is_integral_v<Int>
+std::string describe(Int value) {
+  return std::to_string(value);
+}
+template <class T>
+std::string describe(const std::optional<T>& value) {
+  return value ? "Some(" + describe(*value) + ")" : "None";
+}
+
+[[noreturn]] void fail_comparison(std::string_view relation, const std::string& left,
+                                  const std::string& right, std::string_view message,
+                                  std::source_location where);
+
+template <class L, class R>
+void check_eq(const L& left, const R& right, std::string_view message = {},
+              std::source_location where = std::source_location::current()) {
+  if (!(left == right)) fail_comparison("==", describe(left), describe(right), message, where);
+}
+
+template <class L, class R>
+void check_ne(const L& left, const R& right, std::string_view message = {},
+              std::source_location where = std::source_location::current()) {
+  if (left == right) fail_comparison("!=", describe(left), describe(right), message, where);
+}
+
+inline bool contains(std::string_view text, std::string_view marker) {
+  return text.find(marker) != std::string_view::npos;
+}
+
+}  // namespace suite

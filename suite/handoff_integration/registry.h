@@ -1,0 +1,35 @@
+// The suite's scenarios as one compiled-in table, and their registration
+// with the test runner.
+#pragma once
+
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string_view>
+
+namespace suite {
+
+// GoogleTest groups tests in suites; every scenario lives in this one, under
+// its own name.
+inline constexpr std::string_view kTestSuiteName = "handoff_integration";
+
+struct ScenarioDescriptor {
+  std::string_view name;
+  bool ignored;
+  std::optional<std::string_view> ignore_message;
+  std::source_location location;
+  void (*body)();
+};
+
+std::span<const ScenarioDescriptor> scenario_table();
+
+// Registers every descriptor as a GoogleTest test named exactly like the
+// scenario. An ignored scenario reports itself skipped with its message
+// unless the runner was asked to run disabled tests too.
+void register_scenarios(std::span<const ScenarioDescriptor> table);
+
+// GoogleTest filters match "suite.test"; lets users select scenarios by
+// their bare names as well ("name" becomes "handoff_integration.name").
+void qualify_test_filter();
+
+}  // namespace suite
