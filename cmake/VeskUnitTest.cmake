@@ -9,5 +9,6 @@ function(vesk_unit_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
+    DISCOVERY_TIMEOUT 30
     PROPERTIES LABELS unit)
 endfunction()

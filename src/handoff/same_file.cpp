@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "canonical.h"
+
 namespace handoff {
 namespace {
 
@@ -133,8 +135,8 @@ bool is_same_file(const std::filesystem::path& a, const std::filesystem::path& b
     std::error_code error_a;
     std::error_code error_b;
     // Both resolutions are always attempted, `a` first.
-    const std::filesystem::path canonical_a = std::filesystem::canonical(a, error_a);
-    const std::filesystem::path canonical_b = std::filesystem::canonical(b, error_b);
+    const std::filesystem::path canonical_a = canonical_path(a, error_a);
+    const std::filesystem::path canonical_b = canonical_path(b, error_b);
     if (error_a || error_b) return false;
     return literal_path_equal(Native(canonical_a.native()), Native(canonical_b.native()),
                               kNativePathStyle);

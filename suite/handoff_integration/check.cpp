@@ -2,10 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace suite {
+namespace {
+
+thread_local std::vector<std::pair<std::string, std::string>> notes;
+
+}  // namespace
+
+void note(std::string_view key, std::string value) {
+  for (auto& [k, v] : notes) {
+    if (k == key) {
+      v = std::move(value);
+      return;
+    }
+  }
+  notes.emplace_back(key, std::move(value));
+}
+
+void clear_notes() { notes.clear(); }
 
 void fail(std::string_view message, std::source_location where) {
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << message;
+  std::string report(message);
+  if (!notes.empty()) report += "\n";
+  for (const auto& [key, value] : notes) report += "\n  " + key + ": " + value;
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << report;
   throw ScenarioAborted{};
 }
 

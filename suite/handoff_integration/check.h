@@ -62,6 +62,11 @@ void check_ne(const L& left, const R& right, std::string_view message = {},
   if (left == right) fail_comparison("!=", describe(left), describe(right), message, where);
 }
 
+// Context that a failure report shows after its message, such as the last
+// tool command a scenario ran; one value per key, per scenario thread.
+void note(std::string_view key, std::string value);
+void clear_notes();
+
 inline bool contains(std::string_view text, std::string_view marker) {
   return text.find(marker) != std::string_view::npos;
 }

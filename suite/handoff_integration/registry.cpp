@@ -17,6 +17,7 @@ class ScenarioTest : public testing::Test {
     if (scenario_.ignored && !GTEST_FLAG_GET(also_run_disabled_tests)) {
       GTEST_SKIP() << scenario_.ignore_message.value_or("");
     }
+    clear_notes();
     try {
       scenario_.body();
     } catch (const ScenarioAborted&) {

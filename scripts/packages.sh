@@ -1,0 +1,34 @@
+# Sourced by the set-up scripts: installs the Debian packages a step needs.
+
+# ensure_packages PACKAGE...: installs whichever of them are missing, or
+# says which could not be installed and exits.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  echo "Installing Debian packages: ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo=(sudo)
+    else
+      echo "error: missing Debian packages: ${missing[*]} (run as root, or install them)" >&2
+      exit 1
+    fi
+  fi
+  if ! { "${sudo[@]}" apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+           --no-install-recommends "${missing[@]}"; } >/tmp/vesk-apt.log 2>&1; then
+    tail -n 20 /tmp/vesk-apt.log >&2
+    echo "error: could not install Debian packages: ${missing[*]} (log: /tmp/vesk-apt.log)" >&2
+    exit 1
+  fi
+}
+
+# What configuring and building the kit needs.
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev)

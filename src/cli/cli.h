@@ -1,0 +1,32 @@
+// The `vesk` command line: grammar, parser, typed model and its renderings.
+//
+//   auto result = cli::try_parse_cli(argv);
+//   if (auto* error = std::get_if<cli::Error>(&result)) { ...error->message... }
+//   const cli::Cli& parsed = std::get<cli::Cli>(result);
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cli/convert.h"
+#include "cli/debug.h"
+#include "cli/error.h"
+#include "cli/grammar.h"
+#include "cli/help.h"
+#include "cli/matches.h"
+#include "cli/model.h"
+
+namespace cli {
+
+using ParseResult = std::variant<Cli, Error>;
+
+// `argv[0]` is the program name and is not read. Returns the parsed command
+// line, or one error rendered with its usage context (help and version
+// requests included, see Error::is_informational). Prints nothing.
+ParseResult try_parse_cli(std::span<const std::string_view> argv);
+ParseResult try_parse_cli(const std::vector<std::string>& argv);
+
+}  // namespace cli

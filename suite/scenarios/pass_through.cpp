@@ -1,0 +1,84 @@
+// No usable newer copy of the tool: it must run `list` itself.
+#include <string>
+
+#include "fixtures/file_steps.h"
+#include "fixtures/handoff_fixtures.h"
+#include "fixtures/sandbox.h"
+#include "fixtures/tool_command.h"
+#include "fixtures/tool_exe.h"
+#include "handoff/contract.h"
+#include "handoff_integration/check.h"
+#include "scenarios.h"
+
+namespace scenarios {
+namespace {
+
+using suite::check;
+using suite::contains;
+
+fixtures::CapturedResult run_list(const fixtures::SandboxHome& home) {
+  return fixtures::tool_command(home.path()).arg("list").run("failed to run vesk list");
+}
+
+void write_manifest(const fixtures::SandboxHome& home, const std::string& manifest) {
+  fixtures::write_file(home.path() / handoff::kManifestDir / handoff::kManifestFileName, manifest);
+}
+
+}  // namespace
+
+void handoff_none_when_manifest_missing_passes_through() {
+  const auto home = fixtures::make_sandbox_home();
+  const auto result = run_list(home);
+  suite::check_eq(result.code, 0);
+  check(!contains(result.err, "trampoline"),
+        "no trampoline output expected with missing manifest, got: " + result.err);
+  check(!contains(result.err, handoff::kHandoffMarker),
+        "no HANDOFF marker expected with missing manifest, got: " + result.err);
+  check(contains(result.err, handoff::kNoOnlineListenersHint),
+        "expected LIST-05 hint in stderr, got: " + result.err);
+}
+
+void handoff_none_when_manifest_malformed_passes_through() {
+  const auto home = fixtures::make_sandbox_home("NOT JSON");
+  const auto result = run_list(home);
+  suite::check_eq(result.code, 0);
+  check(!contains(result.err, "trampoline"),
+        "malformed manifest must not produce trampoline output, got: " + result.err);
+  check(!contains(result.err, handoff::kHandoffMarker),
+        "no HANDOFF marker expected with malformed manifest, got: " + result.err);
+}
+
+void handoff_none_when_kiv_nubrae_missing() {
+  const auto home = fixtures::make_sandbox_home(
+      R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})");
+  const auto result = run_list(home);
+  suite::check_eq(result.code, 0);
+  check(!contains(result.err, handoff::kHandoffMarker),
+        "no HANDOFF marker expected with missing kiv@nubrae, got: " + result.err);
+}
+
+void handoff_none_when_installpath_has_no_binary() {
+  const auto home = fixtures::make_sandbox_home();
+  const auto empty_install_dir = home.path() / "empty_install_dir";
+  fixtures::create_directories(empty_install_dir);
+  write_manifest(home, fixtures::manifest_json(empty_install_dir));
+  const auto result = run_list(home);
+  suite::check_eq(result.code, 0);
+  check(!contains(result.err, handoff::kHandoffMarker),
+        "no HANDOFF marker expected when installPath has no vesk.exe, got: " + result.err);
+}
+
+void handoff_none_when_installpath_points_to_same_binary() {
+  const auto home = fixtures::make_sandbox_home();
+  const std::filesystem::path tool(fixtures::TOOL_EXE);
+  const auto install_dir = tool.parent_path();
+  check(fixtures::exists(install_dir / handoff::kToolFileName),
+        "expected vesk.exe in install_dir for this test");
+  write_manifest(home, fixtures::manifest_json(install_dir));
+  const auto result = run_list(home);
+  suite::check_eq(result.code, 0);
+  check(!contains(result.err, handoff::kTrampolineMarker),
+        "HANDOFF marker must not appear when target == current_exe, got: " + result.err);
+}
+
+}  // namespace scenarios

@@ -1,0 +1,52 @@
+// A newer copy of the tool is installed: the tool re-executes into it, unless
+// the guard says it already is that copy.
+#include <filesystem>
+
+#include "fixtures/handoff_fixtures.h"
+#include "fixtures/tool_command.h"
+#include "fixtures/utf8.h"
+#include "handoff/contract.h"
+#include "handoff_integration/check.h"
+#include "scenarios.h"
+
+namespace scenarios {
+
+using suite::check;
+using suite::contains;
+
+void trampoline_forwards_to_new_binary() {
+  const auto setup = fixtures::make_pending_handoff();
+  const auto result =
+      fixtures::tool_command(setup.home.path()).arg("whoami").run("failed to run vesk whoami");
+  check(contains(result.err, handoff::kTrampolineMarker),
+        "expected 'HANDOFF: trampoline ->' marker proving exec happened; got stderr='" +
+            result.err + "' stdout='" + result.out + "'");
+  check(contains(result.err, fixtures::path_text(setup.binary_b.filename())) ||
+            contains(result.err, fixtures::path_text(setup.install_dir.path())),
+        "HANDOFF marker should reference binary_b's path; got stderr='" + result.err + "'");
+  check(!contains(result.err, handoff::kTrampolineExecFailed),
+        "trampoline should succeed, stderr: " + result.err);
+  check(!contains(result.err, handoff::kTrampolineSpawnFailed),
+        "trampoline should succeed, stderr: " + result.err);
+  check(result.code == 0 || result.code == 1,
+        "exit code " + std::to_string(result.code) + " unexpected; stderr: " + result.err +
+            "; stdout: " + result.out);
+}
+
+void trampoline_guard_breaks_infinite_loop() {
+  const auto setup = fixtures::make_pending_handoff();
+  const auto result = fixtures::tool_command(setup.home.path())
+                          .env(handoff::kTrampolineGuard, handoff::kSwitchOn)
+                          .arg("--help")
+                          .run("failed to run vesk --help");
+  const std::string combined = result.out + "\n" + result.err;
+  suite::check_eq(result.code, 0);
+  check(contains(combined, "Ruvaziv vesk messaging"),
+        "expected help banner, got stdout='" + result.out + "' stderr='" + result.err + "'");
+  check(!contains(result.err, handoff::kTrampolineMarker),
+        "HANDOFF marker must not appear when guard is set, got stderr: " + result.err);
+  check(!contains(result.err, "trampoline"),
+        "trampoline should be guarded, got stderr: " + result.err);
+}
+
+}  // namespace scenarios

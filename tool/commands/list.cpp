@@ -1,0 +1,57 @@
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "commands.h"
+#include "handoff/contract.h"
+#include "perch.h"
+
+namespace tool {
+namespace {
+
+std::string tag_of(const Perch& perch, bool online) {
+  if (!online) return "OFFLINE";
+  std::string tag = perch.record.value("state", std::string("perch"));
+  std::transform(tag.begin(), tag.end(), tag.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return tag;
+}
+
+// --here: the record's project_history names the current directory's repo.
+bool belongs_here(const Perch& perch) {
+  const auto history = perch.record.find("project_history");
+  if (history == perch.record.end() || !history->is_array()) return false;
+  std::error_code error;
+  const std::string here = std::filesystem::current_path(error).filename().string();
+  return std::any_of(history->begin(), history->end(), [&](const nlohmann::json& entry) {
+    return entry.is_string() &&
+           std::filesystem::path(entry.get<std::string>()).filename().string() == here;
+  });
+}
+
+}  // namespace
+
+int run_list(const ListOptions& options) {
+  int shown = 0;
+  for (const Perch& perch : scan_perches()) {
+    const bool online = record_online(perch.record);
+    if (options.offline ? online : (!online && !options.all)) continue;
+    if (options.here && !belongs_here(perch)) continue;
+    ++shown;
+    std::cout << tag_of(perch, online) << ':' << perch.id << '\n';
+    if (options.verbose) {
+      std::cout << "  " << perch.record.dump() << "\n  pending: " << pending_count(perch.dir)
+                << '\n';
+    }
+  }
+  if (shown == 0) {
+    if (options.all || options.offline) {
+      std::cerr << "No perches to show.\n";
+    } else {
+      std::cerr << handoff::kNoOnlineListenersHint << '\n';
+    }
+  }
+  return 0;
+}
+
+}  // namespace tool

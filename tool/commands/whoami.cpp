@@ -1,0 +1,30 @@
+#include <iostream>
+
+#include "commands.h"
+#include "environment.h"
+#include "perch.h"
+
+namespace tool {
+
+int run_whoami() {
+  const auto session = env_var(kSessionIdVariable);
+  if (!session || session->empty()) {
+    std::cerr << "whoami: " << kSessionIdVariable
+              << " is not set, so no perch can be matched to this session\n";
+    return 1;
+  }
+  int found = 0;
+  for (const Perch& perch : scan_perches()) {
+    if (perch.record.value("session_id", std::string()) != *session) continue;
+    if (!record_online(perch.record)) continue;
+    std::cout << perch.id << '\n';
+    ++found;
+  }
+  if (found == 0) {
+    std::cerr << "whoami: no online perch belongs to session " << *session << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tool

@@ -1,0 +1,58 @@
+#include "dispatch.h"
+
+#include <iostream>
+
+#include "cli/grammar.h"
+#include "commands/commands.h"
+
+namespace tool {
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+// The reference tool implements what its handoff needs; the rest of the
+// grammar parses but says so rather than pretending to succeed.
+int not_available(std::string_view command) {
+  std::cerr << "vesk: '" << command << "' is not available in the reference tool\n";
+  return 2;
+}
+
+int dispatch_live(const cli::LiveCommands& command) {
+  return std::visit(
+      Overloaded{
+          [](const cli::live::Start& c) {
+            return run_live_start({c.id, c.period, c.pulse_psyche});
+          },
+          [](const cli::live::Stop& c) { return run_live_stop({c.id, c.all}); },
+          [&](const auto&) {
+            const cli::CommandSpec& live = *cli::find_subcommand(cli::build_cli_command(), "live");
+            return not_available("live " + std::string(live.subcommands[command.index()].name));
+          },
+      },
+      command);
+}
+
+}  // namespace
+
+int dispatch(const cli::Commands& command, const std::vector<std::string>& args) {
+  return std::visit(
+      Overloaded{
+          [](const cli::commands::List& c) {
+            return run_list({c.all, c.offline, c.here, c.verbose});
+          },
+          [](const cli::commands::Whoami&) { return run_whoami(); },
+          [&](const cli::commands::Poll& c) {
+            return run_poll({c.id, c.mode, c.setup, c.session_id, c.pulse_interval, c.once, args});
+          },
+          [](const cli::commands::Live& c) { return dispatch_live(c.command); },
+          [&](const auto&) {
+            return not_available(cli::build_cli_command().subcommands[command.index()].name);
+          },
+      },
+      command);
+}
+
+}  // namespace tool

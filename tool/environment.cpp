@@ -1,0 +1,31 @@
+#include "environment.h"
+
+#include <cstdlib>
+
+#include "handoff/contract.h"
+
+namespace tool {
+
+std::optional<std::string> env_var(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+bool switch_on(std::string_view name) { return env_var(name) == handoff::kSwitchOn; }
+
+std::filesystem::path home_dir() {
+  for (const char* name : {"HOME", "USERPROFILE"}) {
+    if (auto value = env_var(name); value && !value->empty()) return *value;
+  }
+  return {};
+}
+
+std::filesystem::path kiv_home() {
+  if (auto value = env_var(handoff::kKivHome); value && !value->empty()) return *value;
+  return home_dir() / handoff::kKivDirName;
+}
+
+std::filesystem::path perches_dir() { return kiv_home() / handoff::kPerchesDirName; }
+
+}  // namespace tool

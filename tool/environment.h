@@ -1,0 +1,25 @@
+// What the tool reads from its environment.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tool {
+
+std::optional<std::string> env_var(std::string_view name);
+
+// A switch is on when its variable is exactly "1".
+bool switch_on(std::string_view name);
+
+// HOME, else USERPROFILE; empty when neither is set.
+std::filesystem::path home_dir();
+
+// KIV_HOME, else home/.kiv.
+std::filesystem::path kiv_home();
+
+// The directory that holds every perch: kiv_home()/veskery.
+std::filesystem::path perches_dir();
+
+}  // namespace tool

@@ -1,0 +1,53 @@
+#include "listener_registration.h"
+
+#include <fstream>
+
+#include "perch.h"
+#include "process_alive.h"
+
+namespace tool {
+
+std::optional<ListenerRegistration> ListenerRegistration::claim(
+    const std::filesystem::path& dir, nlohmann::json record,
+    std::optional<nlohmann::json> previous, bool reset_inbox, std::string& error) {
+  const std::filesystem::path inbox = dir / kInboxDirName;
+  std::error_code fs_error;
+  if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);
+  std::filesystem::create_directories(inbox, fs_error);
+  if (fs_error) {
+    error = "cannot create " + inbox.string() + ": " + fs_error.message();
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(dir / kReadyFileName, fs_error)) {
+    std::ofstream(dir / kReadyFileName, std::ios::binary);
+  }
+  if (!write_record(dir, record, error)) return std::nullopt;
+  return ListenerRegistration(dir, std::move(record), std::move(previous));
+}
+
+ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcept
+    : dir_(std::move(other.dir_)),
+      record_(std::move(other.record_)),
+      previous_(std::move(other.previous_)) {
+  other.dir_.clear();
+}
+
+ListenerRegistration::~ListenerRegistration() {
+  if (dir_.empty()) return;
+  std::string error;
+  const auto current = read_record(dir_, error);
+  // Someone else took the perch over meanwhile: it is theirs now.
+  if (!current || record_pid(*current) != own_process_id()) return;
+  // A handoff child gives the perch back to the chain root that relays it;
+  // otherwise the perch stays registered, offline.
+  if (previous_ && record_pid(*previous_) != own_process_id() && record_online(*previous_)) {
+    write_record(dir_, *previous_, error);
+    return;
+  }
+  nlohmann::json offline = record_;
+  offline.erase("pid");
+  offline["state"] = "offline";
+  write_record(dir_, offline, error);
+}
+
+}  // namespace tool

@@ -1,0 +1,36 @@
+// A poll's claim on its perch: registered on construction, given back on
+// destruction so that the record never claims a process that has gone.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace tool {
+
+class ListenerRegistration {
+ public:
+  // Creates the perch where it is missing (inbox, ready, record) and writes
+  // a record naming this process. The inbox is kept as it is, messages
+  // included, unless `reset_inbox`. `previous` is the record found there.
+  static std::optional<ListenerRegistration> claim(const std::filesystem::path& dir,
+                                                   nlohmann::json record,
+                                                   std::optional<nlohmann::json> previous,
+                                                   bool reset_inbox, std::string& error);
+
+  ListenerRegistration(ListenerRegistration&& other) noexcept;
+  ListenerRegistration& operator=(ListenerRegistration&&) = delete;
+  ~ListenerRegistration();
+
+ private:
+  ListenerRegistration(std::filesystem::path dir, nlohmann::json record,
+                       std::optional<nlohmann::json> previous)
+      : dir_(std::move(dir)), record_(std::move(record)), previous_(std::move(previous)) {}
+
+  std::filesystem::path dir_;  // empty once moved from
+  nlohmann::json record_;
+  std::optional<nlohmann::json> previous_;
+};
+
+}  // namespace tool

@@ -1,0 +1,207 @@
+// `poll`: the duplicate guard, the inbox, and what a poll does about a
+// pending handoff (bubble, defer, relay).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "testing/vesk_home.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace tool_testing;
+using std::chrono::milliseconds;
+
+const std::vector<std::string> kPollOnce = {"poll", "p1", "listen", "--once", "--pulse-interval",
+                                            "0"};
+
+void seed_record(const VeskHome& home, const std::string& id, long long pid) {
+  home.write(home.perches() / id / "info.json",
+             R"({"vesk_id":")" + id + R"(","mode":"listen","pid":)" + std::to_string(pid) +
+                 R"(,"session_id":"test","state":"listener"})");
+  fs::create_directories(home.perches() / id / "inbox");
+}
+
+nlohmann::json read_record(const VeskHome& home, const std::string& id) {
+  std::ifstream in(home.perches() / id / "info.json");
+  return nlohmann::json::parse(in);
+}
+
+TEST(DuplicateGuard, ALiveRegistrationRefusesASecondListener) {
+  const VeskHome home;
+  seed_record(home, "p1", getpid());
+  const VeskRun run = home.run(kPollOnce);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(contains(run.err, "DUPLICATE:")) << run.err;
+  EXPECT_TRUE(contains(run.err, "p1")) << run.err;
+  EXPECT_EQ(read_record(home, "p1")["pid"], getpid()) << "the record must stay untouched";
+}
+
+TEST(DuplicateGuard, AStaleRegistrationIsTakenOverAndLeftOffline) {
+  const VeskHome home;
+  seed_record(home, "p1", 4294967295LL);
+  const VeskRun run = home.run(kPollOnce);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "PULSE_TRIGGER")) << run.out;
+  const nlohmann::json record = read_record(home, "p1");
+  EXPECT_FALSE(record.contains("pid")) << record.dump();
+  EXPECT_EQ(record["state"], "offline");
+}
+
+TEST(DuplicateGuard, AHandoffChildGivesThePerchBackToItsLiveChainRoot) {
+  const VeskHome home;
+  seed_record(home, "p1", getpid());
+  const VeskRun run = home.run(kPollOnce, {{"VESK_HANDOFF_CHILD", "1"}});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(read_record(home, "p1")["pid"], getpid());
+}
+
+struct InboxCase {
+  const char* label;
+  Env env;
+  std::vector<std::string> extra_args;
+  bool messages_kept;
+};
+
+class Inbox : public testing::TestWithParam<InboxCase> {};
+
+TEST_P(Inbox, WaitingMessagesSurviveEveryPollWithoutSetup) {
+  const InboxCase& c = GetParam();
+  const VeskHome home;
+  seed_record(home, "p1", 4294967295LL);
+  home.write(home.perches() / "p1" / "inbox" / "foo.msg", "hello from foo");
+  std::vector<std::string> args = kPollOnce;
+  args.insert(args.end(), c.extra_args.begin(), c.extra_args.end());
+  const VeskRun run = home.run(args, c.env);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(fs::exists(home.perches() / "p1" / "inbox" / "foo.msg"), c.messages_kept);
+  EXPECT_TRUE(fs::is_directory(home.perches() / "p1" / "inbox"));
+}
+
+const InboxCase kInboxCases[] = {
+    {"plain", {}, {}, true},
+    {"handoff_child", {{"VESK_HANDOFF_CHILD", "1"}}, {}, true},
+    {"under_wrapper", {{"VESK_UNDER_WRAPPER", "1"}}, {}, true},
+    {"setup_resets", {}, {"--setup"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Inbox, testing::ValuesIn(kInboxCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
+  const VeskHome home;
+  std::thread sender([&home] {
+    std::this_thread::sleep_for(milliseconds(400));
+    home.write(home.perches() / "p1" / "inbox" / "new.msg", "hi");
+  });
+  const VeskRun run =
+      home.run({"poll", "p1", "listen", "--once", "--pulse-interval", "30"}, {}, milliseconds(10000));
+  sender.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "new.msg")) << run.out;
+  EXPECT_FALSE(contains(run.out, "PULSE_TRIGGER")) << run.out;
+  EXPECT_TRUE(fs::exists(home.perches() / "p1" / "inbox" / "new.msg"));
+}
+
+struct PendingCase {
+  const char* label;
+  Env env;
+  int exit_code;
+  const char* tag;
+};
+
+class PendingHandoff : public testing::TestWithParam<PendingCase> {};
+
+// Both end at once, long before the 30-second pulse; the time limit only
+// keeps a faulty tool from holding the test.
+TEST_P(PendingHandoff, EndsAtOnceWithItsTag) {
+  const PendingCase& c = GetParam();
+  const VeskHome home;
+  home.write_manifest(home.install_copy("inst").parent_path());
+  Env env = c.env;
+  env.emplace_back("KIV_TRAMPOLINE_GUARD", "1");
+  const VeskRun run =
+      home.run({"poll", "p1", "listen", "--pulse-interval", "30"}, env, milliseconds(10000));
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, c.exit_code) << run.err;
+  EXPECT_TRUE(contains(run.err, std::string(c.tag) + "p1")) << run.err;
+  EXPECT_FALSE(contains(run.err, "HANDOFF:p1 target=")) << run.err;
+}
+
+const PendingCase kPendingCases[] = {
+    {"handoff_child_bubbles", {{"VESK_HANDOFF_CHILD", "1"}}, 42, "HANDOFF_BUBBLE:"},
+    {"under_wrapper_defers", {{"VESK_UNDER_WRAPPER", "1"}}, 2, "HANDOFF_DEFER:"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PendingHandoff, testing::ValuesIn(kPendingCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(PendingHandoffWhileWaiting, IsNoticedOnAWakeUp) {
+  const VeskHome home;
+  const fs::path copy = home.install_copy("inst");
+  std::thread installer([&] {
+    std::this_thread::sleep_for(milliseconds(400));
+    home.write_manifest(copy.parent_path());
+  });
+  const VeskRun run = home.run({"poll", "p1", "listen", "--pulse-interval", "30"},
+                               {{"VESK_HANDOFF_CHILD", "1"}}, milliseconds(10000));
+  installer.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 42) << run.err;
+  EXPECT_TRUE(contains(run.err, "HANDOFF_BUBBLE:p1")) << run.err;
+}
+
+// A chain root relays to stand-in copies that report how they were started.
+class Relay : public testing::Test {
+ protected:
+  fs::path install_fake(const std::string& dir_name, int exit_code) {
+    const fs::path dir = home_.path() / dir_name;
+    fs::create_directories(dir);
+    const fs::path copy = dir / fs::path(VESK_EXE).filename();
+    fs::copy_file(FAKE_COPY_EXE, copy, fs::copy_options::overwrite_existing);
+    home_.write(dir / "exit_code", std::to_string(exit_code));
+    return copy;
+  }
+
+  VeskRun run_root() {
+    // The guard keeps the root from handing off at start-up; its poll finds
+    // the copy and relays.
+    return home_.run({"poll", "p1", "listen", "--pulse-interval", "30"},
+                     {{"KIV_TRAMPOLINE_GUARD", "1"}}, milliseconds(10000));
+  }
+
+  VeskHome home_;
+};
+
+TEST_F(Relay, ForwardsTheChildsOutputAndExitCode) {
+  const fs::path copy = install_fake("b", 7);
+  home_.write_manifest(copy.parent_path());
+  const VeskRun run = run_root();
+  EXPECT_EQ(run.code, 7) << run.err;
+  EXPECT_TRUE(contains(run.err, "HANDOFF:p1 target=" + copy.string())) << run.err;
+  EXPECT_TRUE(contains(run.out, "copy b args: poll p1 listen --pulse-interval 30")) << run.out;
+  EXPECT_TRUE(contains(run.err, "copy b VESK_HANDOFF_CHILD=1")) << run.err;
+}
+
+TEST_F(Relay, FollowsABubbleToTheNextCopy) {
+  const fs::path c = install_fake("c", 5);
+  const fs::path b = install_fake("b", 42);
+  home_.write(b.parent_path() / "next_manifest", manifest_for(c.parent_path()));
+  home_.write_manifest(b.parent_path());
+  const VeskRun run = run_root();
+  EXPECT_EQ(run.code, 5) << run.err;
+  EXPECT_TRUE(contains(run.err, "HANDOFF:p1 target=" + b.string())) << run.err;
+  EXPECT_TRUE(contains(run.err, "HANDOFF:p1 target=" + c.string())) << run.err;
+  EXPECT_TRUE(contains(run.out, "copy b args:")) << run.out;
+  EXPECT_TRUE(contains(run.out, "copy c args:")) << run.out;
+}
+
+}  // namespace

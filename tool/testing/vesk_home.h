@@ -1,0 +1,89 @@
+// Runs of the built vesk in a throwaway home, for the tool's own tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/temp_dir.h"
+
+namespace tool_testing {
+
+namespace fs = std::filesystem;
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct VeskRun {
+  std::optional<int> code;
+  bool timed_out;
+  std::string out;
+  std::string err;
+};
+
+inline std::string manifest_for(const fs::path& install_dir) {
+  const nlohmann::json record = {{"installPath", install_dir.string()}};
+  return nlohmann::json{{"plugins", {{"kiv@nubrae", nlohmann::json::array({record})}}}}.dump();
+}
+
+// A temporary home: HOME, USERPROFILE and KIV_HOME (home/.kiv) of every run.
+class VeskHome {
+ public:
+  VeskHome() {
+    std::error_code error;
+    dir_ = fixtures::TempDir::create(error);
+    if (error) throw std::system_error(error, "temporary home");
+  }
+
+  const fs::path& path() const { return dir_.path(); }
+  fs::path perches() const { return path() / ".kiv" / "veskery"; }
+
+  void write(const fs::path& file, const std::string& text) const {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+
+  // The plugin manifest naming `install_dir` as the tool's install path.
+  void write_manifest(const fs::path& install_dir) const {
+    write(path() / ".claude/plugins/installed_plugins.json", manifest_for(install_dir));
+  }
+
+  // A copy of vesk in a fresh install directory of this home.
+  fs::path install_copy(const std::string& dir_name) const {
+    const fs::path dir = path() / dir_name;
+    fs::create_directories(dir);
+    const fs::path copy = dir / fs::path(VESK_EXE).filename();
+    fs::copy_file(VESK_EXE, copy, fs::copy_options::overwrite_existing);
+    return copy;
+  }
+
+  // Runs vesk with `args`; a run that does not end within `limit` is killed
+  // and reported as timed out.
+  VeskRun run(std::vector<std::string> args, Env env = {},
+              std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    fixtures::ProcessSpec spec{VESK_EXE, std::move(args), std::move(env), limit};
+    spec.env.emplace_back("HOME", path().string());
+    spec.env.emplace_back("USERPROFILE", path().string());
+    spec.env.emplace_back("KIV_HOME", (path() / ".kiv").string());
+    fixtures::ProcessResult result;
+    const std::error_code error = fixtures::run_process(spec, result);
+    if (error) throw std::system_error(error, "running vesk");
+    return {result.exit_code, result.timed_out, std::move(result.out), std::move(result.err)};
+  }
+
+ private:
+  fixtures::TempDir dir_;
+};
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace tool_testing
