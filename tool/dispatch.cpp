@@ -26,7 +26,9 @@ int dispatch_live(const cli::LiveCommands& command) {
           [](const cli::live::Start& c) {
             return run_live_start({c.id, c.period, c.pulse_psyche});
           },
-          [](const cli::live::Stop& c) { return run_live_stop({c.id, c.all}); },
+          [](const cli::live::Stop& c) {
+            return run_live_stop({c.id, c.all});
+          },
           [&](const auto&) {
             const cli::CommandSpec& live = *cli::find_subcommand(cli::build_cli_command(), "live");
             return not_available("live " + std::string(live.subcommands[command.index()].name));

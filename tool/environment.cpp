@@ -12,7 +12,9 @@ std::optional<std::string> env_var(std::string_view name) {
   return std::string(value);
 }
 
-bool switch_on(std::string_view name) { return env_var(name) == handoff::kSwitchOn; }
+bool switch_on(std::string_view name) {
+  return env_var(name) == handoff::kSwitchOn;
+}
 
 std::filesystem::path home_dir() {
   for (const char* name : {"HOME", "USERPROFILE"}) {
@@ -26,6 +28,8 @@ std::filesystem::path kiv_home() {
   return home_dir() / handoff::kKivDirName;
 }
 
-std::filesystem::path perches_dir() { return kiv_home() / handoff::kPerchesDirName; }
+std::filesystem::path perches_dir() {
+  return kiv_home() / handoff::kPerchesDirName;
+}
 
 }  // namespace tool

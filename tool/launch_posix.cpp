@@ -24,9 +24,11 @@ class ExecVectors {
       if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) env_.emplace_back(*entry);
     }
     env_.push_back(prefix + std::string(setting.value));
-    for (std::string& a : args_) argv_.push_back(a.data());
+    for (std::string& a : args_)
+      argv_.push_back(a.data());
     argv_.push_back(nullptr);
-    for (std::string& e : env_) envp_.push_back(e.data());
+    for (std::string& e : env_)
+      envp_.push_back(e.data());
     envp_.push_back(nullptr);
   }
 
@@ -54,8 +56,8 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   int& exit_code) {
   ExecVectors vectors(program, args, setting);
   pid_t pid = 0;
-  if (int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, vectors.argv(),
-                                vectors.envp())) {
+  if (int error =
+          ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, vectors.argv(), vectors.envp())) {
     return {error, std::generic_category()};
   }
   int status = 0;

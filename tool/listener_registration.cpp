@@ -8,8 +8,8 @@
 namespace tool {
 
 std::optional<ListenerRegistration> ListenerRegistration::claim(
-    const std::filesystem::path& dir, nlohmann::json record,
-    std::optional<nlohmann::json> previous, bool reset_inbox, std::string& error) {
+    const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
+    bool reset_inbox, std::string& error) {
   const std::filesystem::path inbox = dir / kInboxDirName;
   std::error_code fs_error;
   if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);

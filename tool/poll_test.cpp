@@ -101,8 +101,8 @@ TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
     std::this_thread::sleep_for(milliseconds(400));
     home.write(home.perches() / "p1" / "inbox" / "new.msg", "hi");
   });
-  const VeskRun run =
-      home.run({"poll", "p1", "listen", "--once", "--pulse-interval", "30"}, {}, milliseconds(10000));
+  const VeskRun run = home.run({"poll", "p1", "listen", "--once", "--pulse-interval", "30"}, {},
+                               milliseconds(10000));
   sender.join();
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.code, 0) << run.err;

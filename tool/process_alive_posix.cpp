@@ -13,6 +13,8 @@ bool process_alive(std::int64_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-std::int64_t own_process_id() { return ::getpid(); }
+std::int64_t own_process_id() {
+  return ::getpid();
+}
 
 }  // namespace tool

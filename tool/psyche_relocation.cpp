@@ -87,8 +87,8 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   int moved = 0;
   int renamed = 0;
   if (!merge_into(flat, nested, moved, renamed, error)) {
-    report = "cannot merge " + flat.string() + " into " + nested.string() + ": " +
-             error.message() + "; the legacy perch is left in place";
+    report = "cannot merge " + flat.string() + " into " + nested.string() + ": " + error.message() +
+             "; the legacy perch is left in place";
     return false;
   }
   fs::remove_all(flat, error);

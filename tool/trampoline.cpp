@@ -4,8 +4,8 @@
 
 #include "environment.h"
 #include "handoff/contract.h"
-#include "pending_handoff.h"
 #include "launch.h"
+#include "pending_handoff.h"
 
 namespace tool {
 

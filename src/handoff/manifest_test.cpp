@@ -21,27 +21,34 @@ TEST_P(ExtractInstallPath, FollowsTheFixedRoute) {
 }
 
 const ManifestCase kCases[] = {
-    {"valid", R"({"version":2,"plugins":{"kiv@nubrae":[{"installPath":"/p","version":"1"}]}})", "/p"},
+    {"valid", R"({"version":2,"plugins":{"kiv@nubrae":[{"installPath":"/p","version":"1"}]}})",
+     "/p"},
     {"top_level_array", R"([{"plugins":{"kiv@nubrae":[{"installPath":"/p"}]}}])", std::nullopt},
     {"top_level_string", R"("plugins")", std::nullopt},
     {"top_level_null", "null", std::nullopt},
     {"no_plugins", R"({"version":2})", std::nullopt},
     {"plugins_not_object", R"({"plugins":[{"kiv@nubrae":[{"installPath":"/p"}]}]})", std::nullopt},
     {"foreign_plugin_only", R"({"plugins":{"other@mp":[{"installPath":"/x"}]}})", std::nullopt},
-    {"plugin_id_case_differs", R"({"plugins":{"KIV@nubrae":[{"installPath":"/x"}]}})", std::nullopt},
+    {"plugin_id_case_differs", R"({"plugins":{"KIV@nubrae":[{"installPath":"/x"}]}})",
+     std::nullopt},
     {"records_object", R"({"plugins":{"kiv@nubrae":{"installPath":"/p"}}})", std::nullopt},
     {"records_empty", R"({"plugins":{"kiv@nubrae":[]}})", std::nullopt},
-    {"first_record_wins", R"({"plugins":{"kiv@nubrae":[{"installPath":"/a"},{"installPath":"/b"}]}})", "/a"},
-    {"first_record_lacks_path", R"({"plugins":{"kiv@nubrae":[{"version":"1"},{"installPath":"/b"}]}})", std::nullopt},
-    {"first_record_not_object", R"({"plugins":{"kiv@nubrae":["/a",{"installPath":"/b"}]}})", std::nullopt},
+    {"first_record_wins",
+     R"({"plugins":{"kiv@nubrae":[{"installPath":"/a"},{"installPath":"/b"}]}})", "/a"},
+    {"first_record_lacks_path",
+     R"({"plugins":{"kiv@nubrae":[{"version":"1"},{"installPath":"/b"}]}})", std::nullopt},
+    {"first_record_not_object", R"({"plugins":{"kiv@nubrae":["/a",{"installPath":"/b"}]}})",
+     std::nullopt},
     {"member_case_differs", R"({"plugins":{"kiv@nubrae":[{"installpath":"/p"}]}})", std::nullopt},
     {"path_number", R"({"plugins":{"kiv@nubrae":[{"installPath":7}]}})", std::nullopt},
     {"path_null", R"({"plugins":{"kiv@nubrae":[{"installPath":null}]}})", std::nullopt},
     {"path_array", R"({"plugins":{"kiv@nubrae":[{"installPath":["/p"]}]}})", std::nullopt},
     {"path_object", R"({"plugins":{"kiv@nubrae":[{"installPath":{"p":"/p"}}]}})", std::nullopt},
     {"path_empty", R"({"plugins":{"kiv@nubrae":[{"installPath":""}]}})", ""},
-    {"escaped_backslashes", R"({"plugins":{"kiv@nubrae":[{"installPath":"C:\\t\\inst"}]}})", "C:\\t\\inst"},
-    {"foreign_plugins_beside", R"({"plugins":{"a@b":[],"kiv@nubrae":[{"installPath":"/p"}],"c@d":1}})", "/p"},
+    {"escaped_backslashes", R"({"plugins":{"kiv@nubrae":[{"installPath":"C:\\t\\inst"}]}})",
+     "C:\\t\\inst"},
+    {"foreign_plugins_beside",
+     R"({"plugins":{"a@b":[],"kiv@nubrae":[{"installPath":"/p"}],"c@d":1}})", "/p"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtractInstallPath, testing::ValuesIn(kCases),
@@ -52,7 +59,8 @@ TEST(ExtractInstallPathBorrowing, ReturnsTextInsideTheParsedValue) {
       nlohmann::json::parse(R"({"plugins":{"kiv@nubrae":[{"installPath":"/path/to/kiv"}]}})");
   const auto path = handoff::extract_install_path(manifest);
   ASSERT_TRUE(path.has_value());
-  const std::string& stored = manifest["plugins"]["kiv@nubrae"][0]["installPath"].get_ref<const std::string&>();
+  const std::string& stored =
+      manifest["plugins"]["kiv@nubrae"][0]["installPath"].get_ref<const std::string&>();
   EXPECT_EQ(path->data(), stored.data());
 }
 

@@ -22,12 +22,15 @@ void note(std::string_view key, std::string value) {
   notes.emplace_back(key, std::move(value));
 }
 
-void clear_notes() { notes.clear(); }
+void clear_notes() {
+  notes.clear();
+}
 
 void fail(std::string_view message, std::source_location where) {
   std::string report(message);
   if (!notes.empty()) report += "\n";
-  for (const auto& [key, value] : notes) report += "\n  " + key + ": " + value;
+  for (const auto& [key, value] : notes)
+    report += "\n  " + key + ": " + value;
   ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << report;
   throw ScenarioAborted{};
 }
@@ -42,12 +45,23 @@ std::string describe(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";

@@ -33,12 +33,17 @@ void check_step(const std::error_code& error, std::string_view step = {},
 
 // Values as the failure reports show them.
 std::string describe(std::string_view text);
-inline std::string describe(const std::string& text) { return describe(std::string_view(text)); }
-inline std::string describe(const char* text) { return describe(std::string_view(text)); }
-inline std::string describe(bool value) { return value ? "true" : "false"; }
+inline std::string describe(const std::string& text) {
+  return describe(std::string_view(text));
+}
+inline std::string describe(const char* text) {
+  return describe(std::string_view(text));
+}
+inline std::string describe(bool value) {
+  return value ? "true" : "false";
+}
 template <class Int>
-  requires std::is_integral_v<Int>
-std::string describe(Int value) {
+requires std::is_integral_v<Int> std::string describe(Int value) {
   return std::to_string(value);
 }
 template <class T>

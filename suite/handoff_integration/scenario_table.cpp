@@ -4,10 +4,14 @@
 namespace suite {
 namespace {
 
-#define VESK_SCENARIO(body) \
-  ScenarioDescriptor { #body, false, std::nullopt, std::source_location::current(), &scenarios::body }
-#define VESK_IGNORED_SCENARIO(body, why) \
-  ScenarioDescriptor { #body, true, why, std::source_location::current(), &scenarios::body }
+#define VESK_SCENARIO(body)                                                       \
+  ScenarioDescriptor {                                                            \
+#body, false, std::nullopt, std::source_location::current(), &scenarios::body \
+  }
+#define VESK_IGNORED_SCENARIO(body, why)                                \
+  ScenarioDescriptor {                                                  \
+#body, true, why, std::source_location::current(), &scenarios::body \
+  }
 
 constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(extract_from_valid_manifest),
@@ -36,6 +40,8 @@ constexpr ScenarioDescriptor kScenarios[] = {
 
 }  // namespace
 
-std::span<const ScenarioDescriptor> scenario_table() { return kScenarios; }
+std::span<const ScenarioDescriptor> scenario_table() {
+  return kScenarios;
+}
 
 }  // namespace suite

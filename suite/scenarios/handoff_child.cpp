@@ -75,8 +75,8 @@ void handoff_child_defers_via_sentinel_exit_code() {
                       " stdout=" + result.out);
   const std::string tag = std::string(handoff::kBubbleTag) + std::string(id);
   check(contains(result.err, tag), "Fix D: stderr must contain '" + tag + "'; got: " + result.err);
-  const std::string marker =
-      std::string(handoff::kHandoffMarker) + std::string(id) + std::string(handoff::kRelayTargetInfix);
+  const std::string marker = std::string(handoff::kHandoffMarker) + std::string(id) +
+                             std::string(handoff::kRelayTargetInfix);
   check(!contains(result.err, marker),
         "Fix D: stderr MUST NOT contain stdio-relay '" + marker +
             "'; that would indicate the handoff-child wrongly spawned its own relay child. Got: " +

@@ -49,8 +49,8 @@ void handoff_none_when_manifest_malformed_passes_through() {
 }
 
 void handoff_none_when_kiv_nubrae_missing() {
-  const auto home = fixtures::make_sandbox_home(
-      R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})");
+  const auto home =
+      fixtures::make_sandbox_home(R"({"version":2,"plugins":{"other@mp":[{"installPath":"/x"}]}})");
   const auto result = run_list(home);
   suite::check_eq(result.code, 0);
   check(!contains(result.err, handoff::kHandoffMarker),

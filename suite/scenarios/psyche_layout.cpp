@@ -44,9 +44,9 @@ void nested_psyche_layout() {
   const PsychePaths psyche = psyche_paths(home.path(), id);
   const std::string stderr_text = live_start(home.path(), id, "failed to run live start").err;
   const fs::path ready = psyche.nested / "ready";
-  suite::check(fixtures::exists(ready),
-               "expected nested psyche ready file at " + suite::describe(fixtures::path_text(ready)) +
-                   "; stderr=" + stderr_text);
+  suite::check(fixtures::exists(ready), "expected nested psyche ready file at " +
+                                            suite::describe(fixtures::path_text(ready)) +
+                                            "; stderr=" + stderr_text);
   suite::check(!fixtures::exists(psyche.flat / "info.json"),
                "legacy flat psyche path must NOT exist for a fresh start; stderr=" + stderr_text);
   fixtures::stop_live_agent(home.path(), id);
@@ -58,20 +58,19 @@ void psyche_relocate_on_start() {
   const PsychePaths psyche = psyche_paths(home.path(), id);
   fixtures::create_directories(psyche.flat / "inbox");
   fixtures::write_file(psyche.flat / "ready", "");
-  fixtures::write_file(psyche.flat / "info.json",
-                       R"({"vesk_id":")" + id +
-                           R"(-psyche","started":"2026-05-21T00:00:00Z","mode":"poll","pid":)" +
-                           std::to_string(4294967295u) +
-                           R"(,"session_id":"phase25-relo","state":"psyche"})");
+  fixtures::write_file(
+      psyche.flat / "info.json",
+      R"({"vesk_id":")" + id + R"(-psyche","started":"2026-05-21T00:00:00Z","mode":"poll","pid":)" +
+          std::to_string(4294967295u) + R"(,"session_id":"phase25-relo","state":"psyche"})");
   const std::string stderr_text =
       live_start(home.path(), id, "failed to run live start for relocate").err;
   const fs::path info = psyche.nested / "info.json";
   suite::check(fixtures::exists(info), "expected migrated info.json at nested path " +
                                            suite::describe(fixtures::path_text(info)) +
                                            "; stderr=" + stderr_text);
-  suite::check(!fixtures::exists(psyche.flat),
-               "legacy flat psyche perch should have been removed after relocate; stderr=" +
-                   stderr_text);
+  suite::check(
+      !fixtures::exists(psyche.flat),
+      "legacy flat psyche perch should have been removed after relocate; stderr=" + stderr_text);
   fixtures::stop_live_agent(home.path(), id);
 }
 

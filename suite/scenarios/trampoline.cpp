@@ -28,9 +28,9 @@ void trampoline_forwards_to_new_binary() {
         "trampoline should succeed, stderr: " + result.err);
   check(!contains(result.err, handoff::kTrampolineSpawnFailed),
         "trampoline should succeed, stderr: " + result.err);
-  check(result.code == 0 || result.code == 1,
-        "exit code " + std::to_string(result.code) + " unexpected; stderr: " + result.err +
-            "; stdout: " + result.out);
+  check(result.code == 0 || result.code == 1, "exit code " + std::to_string(result.code) +
+                                                  " unexpected; stderr: " + result.err +
+                                                  "; stdout: " + result.out);
 }
 
 void trampoline_guard_breaks_infinite_loop() {

@@ -28,20 +28,19 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
                       result.out + "'");
   const std::string tag = std::string(handoff::kDeferTag) + std::string(id);
   check(contains(result.err, tag), "stderr must contain '" + tag + "'; got: " + result.err);
-  const std::string marker =
-      std::string(handoff::kHandoffMarker) + std::string(id) + std::string(handoff::kRelayTargetInfix);
+  const std::string marker = std::string(handoff::kHandoffMarker) + std::string(id) +
+                             std::string(handoff::kRelayTargetInfix);
   check(!contains(result.err, marker),
         "stderr must NOT contain stdio-relay '" + marker + "'; got: " + result.err);
 }
 
 void under_wrapper_env_without_handoff_polls_normally() {
   const auto home = fixtures::make_sandbox_home();
-  const auto result =
-      fixtures::tool_command(home.path())
-          .env(handoff::kUnderWrapper, handoff::kSwitchOn)
-          .args({"poll", "under-wrap-no-handoff-test", "listen", "--once", "--psyche",
-                 "--pulse-interval", "2"})
-          .run("failed to run vesk poll");
+  const auto result = fixtures::tool_command(home.path())
+                          .env(handoff::kUnderWrapper, handoff::kSwitchOn)
+                          .args({"poll", "under-wrap-no-handoff-test", "listen", "--once",
+                                 "--psyche", "--pulse-interval", "2"})
+                          .run("failed to run vesk poll");
   suite::check_eq(result.code, 0,
                   "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='" + result.err +
                       "' stdout='" + result.out + "'");

@@ -73,8 +73,11 @@ int run_live_start(const LiveStartOptions& options) {
   if (!relocated) return 1;
 
   const std::string started = utc_timestamp();
-  nlohmann::json agent = {{"vesk_id", options.id}, {"started", started}, {"mode", "live"},
-                          {"state", "live"},       {"pulse_psyche", options.pulse_psyche}};
+  nlohmann::json agent = {{"vesk_id", options.id},
+                          {"started", started},
+                          {"mode", "live"},
+                          {"state", "live"},
+                          {"pulse_psyche", options.pulse_psyche}};
   if (options.period) agent["period"] = *options.period;
   const std::string psyche_id = options.id + "-psyche";
   const nlohmann::json psyche = {
@@ -82,8 +85,7 @@ int run_live_start(const LiveStartOptions& options) {
 
   std::string error;
   const fs::path dir = perches_dir() / options.id;
-  if (!lay_out_perch(dir, agent, error) ||
-      !set_state(dir, "live", error) ||
+  if (!lay_out_perch(dir, agent, error) || !set_state(dir, "live", error) ||
       !lay_out_perch(nested_psyche_dir(options.id), psyche, error)) {
     std::cerr << "live start: " << error << '\n';
     return 1;

@@ -11,11 +11,11 @@
 #include "environment.h"
 #include "handoff/contract.h"
 #include "ids.h"
+#include "launch.h"
 #include "listener_registration.h"
 #include "pending_handoff.h"
 #include "perch.h"
 #include "process_alive.h"
-#include "launch.h"
 
 namespace tool {
 namespace {
@@ -134,13 +134,14 @@ int run_poll(const PollOptions& options) {
       std::cout << handoff::kPulseTrigger << std::endl;
       return 0;
     }
-    std::this_thread::sleep_for(pulse_due ? std::min<Clock::duration>(kWakeInterval, *pulse_due - now)
-                                          : Clock::duration(kWakeInterval));
+    std::this_thread::sleep_for(pulse_due
+                                    ? std::min<Clock::duration>(kWakeInterval, *pulse_due - now)
+                                    : Clock::duration(kWakeInterval));
     if (auto code = hand_off_if_pending(options)) return *code;
     for (const std::string& name : inbox_names(inbox)) {
       if (!announced.insert(name).second) continue;
-      std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\"" << name
-                << "\">" << std::endl;
+      std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\"" << name << "\">"
+                << std::endl;
       if (options.once) return 0;
       pulse_due = pulse_deadline(options);
     }

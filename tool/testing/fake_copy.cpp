@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   const fs::path self = fs::absolute(argv[0]);
   const char* child = std::getenv("VESK_HANDOFF_CHILD");
   std::cout << "copy " << self.parent_path().filename().string() << " args:";
-  for (int i = 1; i < argc; ++i) std::cout << ' ' << argv[i];
+  for (int i = 1; i < argc; ++i)
+    std::cout << ' ' << argv[i];
   std::cout << std::endl;
   std::cerr << "copy " << self.parent_path().filename().string()
             << " VESK_HANDOFF_CHILD=" << (child ? child : "") << std::endl;
