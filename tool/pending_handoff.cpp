@@ -6,6 +6,7 @@
 #include <string>
 
 #include "environment.h"
+#include "faults.h"
 #include "handoff/contract.h"
 #include "handoff/manifest.h"
 #include "handoff/same_file.h"
@@ -29,21 +30,26 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> pending_handoff_target() {
+HandoffLookup look_up_handoff() {
   const std::filesystem::path home = home_dir();
-  if (home.empty()) return std::nullopt;
+  if (home.empty()) return {std::nullopt, NoHandoff::no_home};
   const auto text = read_text(home / handoff::kManifestDir / handoff::kManifestFileName);
-  if (!text) return std::nullopt;
+  if (!text) return {std::nullopt, NoHandoff::missing_manifest};
   const auto manifest = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (manifest.is_discarded()) return {std::nullopt, NoHandoff::malformed_manifest};
   const auto install_path = handoff::extract_install_path(manifest);
-  if (!install_path || install_path->empty()) return std::nullopt;
+  if (!install_path || install_path->empty()) return {std::nullopt, NoHandoff::no_install_record};
 
   const std::filesystem::path candidate = path_from_utf8(*install_path) / handoff::kToolFileName;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(candidate, error)) return std::nullopt;
+  if (!std::filesystem::is_regular_file(candidate, error)) {
+    return {std::nullopt, NoHandoff::no_tool_in_install_dir};
+  }
   const std::filesystem::path self = current_executable(error);
-  if (error || handoff::is_same_file(candidate, self)) return std::nullopt;
-  return candidate;
+  if (!fault_is(Fault::trampoline_to_self) && (error || handoff::is_same_file(candidate, self))) {
+    return {std::nullopt, NoHandoff::running_executable};
+  }
+  return {candidate, NoHandoff::none};
 }
 
 }  // namespace tool

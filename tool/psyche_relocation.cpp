@@ -2,6 +2,7 @@
 
 #include "directory_listing.h"
 #include "environment.h"
+#include "faults.h"
 
 namespace tool {
 namespace {
@@ -74,6 +75,14 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   if (error) {
     report = "cannot create " + nested.parent_path().string() + ": " + error.message();
     return false;
+  }
+  if (fault_is(Fault::relocation_leaves_flat_dir)) {  // copies, keeps the flat perch
+    fs::copy(flat, nested, fs::copy_options::recursive, error);
+    return true;
+  }
+  if (fault_is(Fault::relocation_drops_record)) {  // drops the flat perch, record and all
+    fs::remove_all(flat, error);
+    return true;
   }
   if (!fs::exists(nested, error)) {
     if (!move_entry(flat, nested, error)) {

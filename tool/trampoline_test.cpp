@@ -132,6 +132,14 @@ TEST(CommandLine, ErrorsGoToStderrWithAFailureStatus) {
   EXPECT_TRUE(contains(help.out, "Ruvaziv vesk messaging for Claude Code")) << help.out;
 }
 
+TEST(FaultSwitch, AnUnknownFaultIsAClearError) {
+  const VeskHome home;
+  const VeskRun run = home.run({"list"}, {{"VESK_REFERENCE_FAULT", "no-such-fault"}});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_TRUE(contains(run.err, "names no known fault: 'no-such-fault'")) << run.err;
+  EXPECT_EQ(home.run({"list"}, {{"VESK_REFERENCE_FAULT", ""}}).code, 0);
+}
+
 TEST(CommandLine, UnimplementedSubcommandsSaySoAndFail) {
   const VeskHome home;
   for (const std::vector<std::string>& args :

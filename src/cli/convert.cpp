@@ -36,44 +36,51 @@ T* first_value(Matches& matches, std::string_view id) {
 }
 
 // One overload per field type of the model: required values fail when
-// absent, optional ones stay empty, lists collect every value.
+// absent, optional ones stay empty, lists collect every value. Each returns
+// false after setting `error`.
 template <class T>
-std::optional<Error> read(Matches& matches, std::string_view id, T& out) {
+bool read(Matches& matches, std::string_view id, T& out, Error& error) {
   T* value = first_value<T>(matches, id);
-  if (!value) return missing_required_argument(id);
+  if (!value) {
+    error = missing_required_argument(id);
+    return false;
+  }
   out = std::move(*value);
-  return std::nullopt;
+  return true;
 }
 
 template <class T>
-std::optional<Error> read(Matches& matches, std::string_view id, std::optional<T>& out) {
+bool read(Matches& matches, std::string_view id, std::optional<T>& out, Error&) {
   if (T* value = first_value<T>(matches, id)) out = std::move(*value);
-  return std::nullopt;
+  return true;
 }
 
-std::optional<Error> read(Matches& matches, std::string_view id,
-                          std::optional<std::filesystem::path>& out) {
+bool read(Matches& matches, std::string_view id, std::optional<std::filesystem::path>& out,
+          Error&) {
   // The parser records UTF-8 only; read it as such on every platform.
   if (auto* value = first_value<std::string>(matches, id)) {
     out = std::filesystem::path(std::u8string(value->begin(), value->end()));
   }
-  return std::nullopt;
+  return true;
 }
 
-std::optional<Error> read(Matches& matches, std::string_view id, std::vector<std::string>& out) {
+bool read(Matches& matches, std::string_view id, std::vector<std::string>& out, Error&) {
   ArgMatch* arg = matches.find(id);
-  if (!arg) return std::nullopt;
+  if (!arg) return true;
   for (Value& value : arg->values) {
     if (auto* text = std::get_if<std::string>(&value)) out.push_back(std::move(*text));
   }
-  return std::nullopt;
+  return true;
 }
 
-std::optional<Error> read(Matches& matches, std::string_view, LiveCommands& out) {
+bool read(Matches& matches, std::string_view, LiveCommands& out, Error& error) {
   auto live = live_commands_from_matches(std::move(matches));
-  if (auto* error = std::get_if<Error>(&live)) return std::move(*error);
+  if (auto* failed = std::get_if<Error>(&live)) {
+    error = std::move(*failed);
+    return false;
+  }
   out = std::move(std::get<LiveCommands>(live));
-  return std::nullopt;
+  return true;
 }
 
 // Fills alternative I of Variant field by field, stopping at the first error.
@@ -81,13 +88,13 @@ template <class Variant, std::size_t I>
 std::variant<Variant, Error> fill_alternative(Matches& matches) {
   using Struct = std::variant_alternative_t<I, Variant>;
   Struct value{};
-  std::optional<Error> error;
-  std::apply(
+  Error error{};
+  const bool filled = std::apply(
       [&](const auto&... field) {
-        ((error ? void() : void(error = read(matches, field.name, value.*field.member))), ...);
+        return (read(matches, field.name, value.*field.member, error) && ...);
       },
       Shape<Struct>::fields);
-  if (error) return std::move(*error);
+  if (!filled) return error;
   return Variant(std::in_place_index<I>, std::move(value));
 }
 

@@ -20,7 +20,10 @@ constexpr std::size_t kMaxArgs = 32;
 constexpr std::size_t kMaxDepth = 4;
 
 std::string quoted(std::string_view word) {
-  return "'" + lossy_utf8(word) + "'";
+  std::string text = "'";
+  text += lossy_utf8(word);
+  text += '\'';
+  return text;
 }
 
 std::uint64_t max_of(ValueType type) {

@@ -150,7 +150,7 @@ constexpr ArgSpec kPsycheWrapperArgs[] = {
     {.id = "session_name", .value_name = "SESSION_NAME", .required = true},
     {.id = "pulse_psyche",
      .value_name = "PULSE_PSYCHE",
-     .default_value = "x",
+     .default_value = "0",
      .help = "260523-648: pulse-psyche gate passed as positional `\"1\"`/`\"0\"`. Parsed via "
              "`arg == \"1\"` inside the dispatch arm. Trailing slot per argv ordering `[wrapper, "
              "id, period, gen, session_name, pulse_psyche]`"},

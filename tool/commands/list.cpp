@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
+#include "faults.h"
 #include "handoff/contract.h"
 #include "perch.h"
 
@@ -47,11 +48,11 @@ int run_list(const ListOptions& options) {
   if (shown == 0) {
     if (options.all || options.offline) {
       std::cerr << "No perches to show.\n";
-    } else {
+    } else if (!fault_is(Fault::list_without_hint)) {
       std::cerr << handoff::kNoOnlineListenersHint << '\n';
     }
   }
-  return 0;
+  return fault_is(Fault::list_exits_1) ? 1 : 0;
 }
 
 }  // namespace tool

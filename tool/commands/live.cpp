@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "commands.h"
 #include "environment.h"
+#include "faults.h"
 #include "ids.h"
 #include "perch.h"
 #include "psyche_relocation.h"
@@ -16,8 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Inbox, ready marker and, unless one is there already, `record`.
-bool lay_out_perch(const fs::path& dir, const nlohmann::json& record, std::string& error) {
+// Inbox, ready marker and, unless one is there already, `record` (none for
+// a null `record`).
+bool lay_out_perch(const fs::path& dir, const nlohmann::json* record, std::string& error) {
   std::error_code fs_error;
   fs::create_directories(dir / kInboxDirName, fs_error);
   if (fs_error) {
@@ -31,8 +34,8 @@ bool lay_out_perch(const fs::path& dir, const nlohmann::json& record, std::strin
       return false;
     }
   }
-  if (fs::exists(dir / kRecordFileName, fs_error)) return true;
-  return write_record(dir, record, error);
+  if (!record || fs::exists(dir / kRecordFileName, fs_error)) return true;
+  return write_record(dir, *record, error);
 }
 
 bool set_state(const fs::path& dir, std::string_view state, std::string& error) {
@@ -67,6 +70,8 @@ int run_live_start(const LiveStartOptions& options) {
     std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
   }
+  std::error_code probe;
+  const bool had_flat_psyche = fs::is_directory(flat_psyche_dir(options.id), probe);
   std::string report;
   const bool relocated = relocate_flat_psyche(options.id, report);
   if (!report.empty()) std::cerr << "live start: " << report << '\n';
@@ -83,10 +88,22 @@ int run_live_start(const LiveStartOptions& options) {
   const nlohmann::json psyche = {
       {"vesk_id", psyche_id}, {"started", started}, {"mode", "poll"}, {"state", "psyche"}};
 
+  // Deliberate faults lay the psyche perch out in the wrong places, or lose
+  // the record of a relocated one.
+  std::vector<fs::path> psyche_dirs = {nested_psyche_dir(options.id)};
+  if (fault_is(Fault::psyche_ready_only_flat)) psyche_dirs = {flat_psyche_dir(options.id)};
+  if (fault_is(Fault::psyche_perch_in_both_places)) {
+    psyche_dirs.push_back(flat_psyche_dir(options.id));
+  }
+  const bool drop_record = had_flat_psyche && fault_is(Fault::relocation_drops_record);
+
   std::string error;
   const fs::path dir = perches_dir() / options.id;
-  if (!lay_out_perch(dir, agent, error) || !set_state(dir, "live", error) ||
-      !lay_out_perch(nested_psyche_dir(options.id), psyche, error)) {
+  bool laid_out = lay_out_perch(dir, &agent, error) && set_state(dir, "live", error);
+  for (const fs::path& psyche_dir : psyche_dirs) {
+    laid_out = laid_out && lay_out_perch(psyche_dir, drop_record ? nullptr : &psyche, error);
+  }
+  if (!laid_out) {
     std::cerr << "live start: " << error << '\n';
     return 1;
   }

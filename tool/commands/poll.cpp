@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "directory_listing.h"
 #include "environment.h"
+#include "faults.h"
 #include "handoff/contract.h"
 #include "ids.h"
 #include "launch.h"
@@ -25,14 +26,18 @@ using Clock = std::chrono::steady_clock;
 // How often a waiting poll looks for messages and for a pending handoff.
 constexpr auto kWakeInterval = std::chrono::milliseconds(250);
 
+void print_relay_marker(const PollOptions& options, const std::filesystem::path& target) {
+  std::cerr << handoff::kHandoffMarker << options.id << handoff::kRelayTargetInfix
+            << target.string() << std::endl;
+}
+
 // The chain root runs the new copy as a handoff child on the same streams
 // and ends with its exit code; a child that bubbles up found a still newer
 // copy, which gets the perch next. nullopt: no copy is pending any more, so
 // this process goes on polling.
 std::optional<int> relay(const PollOptions& options, std::filesystem::path target) {
   for (;;) {
-    std::cerr << handoff::kHandoffMarker << options.id << handoff::kRelayTargetInfix
-              << target.string() << std::endl;
+    print_relay_marker(options, target);
     int exit_code = 0;
     const std::error_code error = run_sharing_stdio(
         target, options.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code);
@@ -47,21 +52,50 @@ std::optional<int> relay(const PollOptions& options, std::filesystem::path targe
   }
 }
 
+// A handoff child leaves the newer copy to its chain root.
+int bubble(const PollOptions& options, const std::filesystem::path& target) {
+  if (fault_is(Fault::handoff_child_never_exits)) {
+    for (;;)
+      std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  std::cerr << handoff::kBubbleTag << (fault_is(Fault::bubble_tag_with_space) ? " " : "")
+            << options.id << std::endl;
+  if (fault_is(Fault::bubble_and_relay_marker)) print_relay_marker(options, target);
+  return fault_is(Fault::bubble_exits_2) ? handoff::UNDER_WRAPPER_DEFER_EXIT_CODE
+                                         : handoff::HANDOFF_DEFER_EXIT_CODE;
+}
+
+// A poll under a wrapper leaves the newer copy to the wrapper.
+int defer(const PollOptions& options, const std::filesystem::path& target) {
+  std::cerr << handoff::kDeferTag << (fault_is(Fault::defer_tag_with_space) ? " " : "")
+            << options.id << std::endl;
+  if (fault_is(Fault::defer_and_relay_marker)) print_relay_marker(options, target);
+  return fault_is(Fault::defer_exits_42) ? handoff::HANDOFF_DEFER_EXIT_CODE
+                                         : handoff::UNDER_WRAPPER_DEFER_EXIT_CODE;
+}
+
 // What a poll does about a pending handoff: a handoff child bubbles it up
 // to its chain root, a poll under a wrapper defers to the wrapper, a chain
 // root relays.
 std::optional<int> hand_off_if_pending(const PollOptions& options) {
   auto target = pending_handoff_target();
   if (!target) return std::nullopt;
-  if (switch_on(handoff::kHandoffChild)) {
-    std::cerr << handoff::kBubbleTag << options.id << std::endl;
-    return handoff::HANDOFF_DEFER_EXIT_CODE;
-  }
-  if (switch_on(handoff::kUnderWrapper)) {
-    std::cerr << handoff::kDeferTag << options.id << std::endl;
-    return handoff::UNDER_WRAPPER_DEFER_EXIT_CODE;
-  }
+  if (switch_on(handoff::kHandoffChild)) return bubble(options, *target);
+  if (switch_on(handoff::kUnderWrapper)) return defer(options, *target);
   return relay(options, std::move(*target));
+}
+
+// Deliberate fault: --once delivers a message that was waiting and deletes it.
+std::optional<int> consume_a_waiting_message(const PollOptions& options,
+                                             const std::filesystem::path& inbox) {
+  std::error_code error;
+  auto waiting = list_directory(inbox, error);
+  if (waiting.empty()) return std::nullopt;
+  std::sort(waiting.begin(), waiting.end());
+  std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\""
+            << waiting.front().filename().string() << "\">" << std::endl;
+  std::filesystem::remove(waiting.front(), error);
+  return options.once ? std::optional(0) : std::nullopt;
 }
 
 std::set<std::string> inbox_names(const std::filesystem::path& inbox) {
@@ -105,18 +139,25 @@ int run_poll(const PollOptions& options) {
   std::optional<nlohmann::json> previous = read_record(dir, error);
 
   // One listener per perch; a handoff child takes over from its chain root.
-  if (previous && !switch_on(handoff::kHandoffChild)) {
+  const bool handoff_child = switch_on(handoff::kHandoffChild);
+  if (previous && (!handoff_child || fault_is(Fault::handoff_child_not_bypassing_guard))) {
     const auto pid = record_pid(*previous);
     if (pid && *pid != own_process_id() && process_alive(*pid)) {
-      std::cerr << handoff::kDuplicateMarker << " perch " << options.id
-                << " is already polled by process " << *pid << '\n';
-      return 1;
+      if (!fault_is(Fault::duplicate_without_marker)) std::cerr << handoff::kDuplicateMarker << ' ';
+      std::cerr << "perch " << options.id << " is already polled by process " << *pid << '\n';
+      return fault_is(Fault::duplicate_exits_0) ? 0 : 1;
     }
+  }
+  if (handoff_child && fault_is(Fault::handoff_child_exits_1)) return 1;
+  if (switch_on(handoff::kUnderWrapper) && fault_is(Fault::defer_tag_without_pending_handoff)) {
+    std::cerr << handoff::kDeferTag << options.id << std::endl;
   }
   if (auto code = hand_off_if_pending(options)) return *code;
 
+  const bool reset_inbox =
+      options.setup || (handoff_child && fault_is(Fault::handoff_child_recreates_inbox));
   auto registration = ListenerRegistration::claim(dir, listener_record(options),
-                                                  std::move(previous), options.setup, error);
+                                                  std::move(previous), reset_inbox, error);
   if (!registration) {
     std::cerr << "poll: " << error << '\n';
     return 1;
@@ -126,13 +167,17 @@ int run_poll(const PollOptions& options) {
   // hooks; the poll announces what arrives while it listens, and never
   // deletes a message.
   const std::filesystem::path inbox = dir / kInboxDirName;
+  if (fault_is(Fault::poll_consumes_a_waiting_message)) {
+    if (auto code = consume_a_waiting_message(options, inbox)) return *code;
+  }
   std::set<std::string> announced = inbox_names(inbox);
   auto pulse_due = pulse_deadline(options);
   for (;;) {
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {
-      std::cout << handoff::kPulseTrigger << std::endl;
-      return 0;
+      (fault_is(Fault::pulse_on_stderr) ? std::cerr : std::cout)
+          << handoff::kPulseTrigger << std::endl;
+      return fault_is(Fault::pulse_exits_1) ? 1 : 0;
     }
     std::this_thread::sleep_for(pulse_due
                                     ? std::min<Clock::duration>(kWakeInterval, *pulse_due - now)

@@ -1,0 +1,245 @@
+// The suite catches the faults it exists for: each row runs the suite,
+// filtered to one scenario, against the reference tool with one deliberate
+// fault switched on (VESK_REFERENCE_FAULT), and expects that scenario to fail
+// with the message of the check that the fault trips. Every row also checks
+// that the run left nothing behind: no temporary directory, no process.
+//
+// Checks that no fault of the tool can trip, and so have no row:
+// - "expected vesk.exe in install_dir for this test": only a tool file that
+//   is missing from its own directory trips it, and then the suite could not
+//   run the tool at all;
+// - the "failed to run vesk ..." steps: only a tool that cannot be started.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "fixtures/process.h"
+#include "fixtures/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FaultRow {
+  const char* fault;
+  const char* scenario;
+  const char* message;  // a fragment of the failure message that names the check
+};
+
+constexpr char kExitNot0[] = "assertion `left == right` failed\n  left: 1\n right: 0";
+
+const FaultRow kFaultRows[] = {
+    // The tool runs `list` itself when no newer copy is usable.
+    {"list-exits-1", "handoff_none_when_manifest_missing_passes_through", kExitNot0},
+    {"trampoline-word-for-missing-manifest", "handoff_none_when_manifest_missing_passes_through",
+     "no trampoline output expected with missing manifest, got: "},
+    {"handoff-line-in-pass-through", "handoff_none_when_manifest_missing_passes_through",
+     "no HANDOFF marker expected with missing manifest, got: "},
+    {"list-without-hint", "handoff_none_when_manifest_missing_passes_through",
+     "expected LIST-05 hint in stderr, got: "},
+    {"list-exits-1", "handoff_none_when_manifest_malformed_passes_through", kExitNot0},
+    {"trampoline-word-for-malformed-manifest",
+     "handoff_none_when_manifest_malformed_passes_through",
+     "malformed manifest must not produce trampoline output, got: "},
+    {"handoff-line-in-pass-through", "handoff_none_when_manifest_malformed_passes_through",
+     "no HANDOFF marker expected with malformed manifest, got: "},
+    {"list-exits-1", "handoff_none_when_kiv_nubrae_missing", kExitNot0},
+    {"handoff-line-in-pass-through", "handoff_none_when_kiv_nubrae_missing",
+     "no HANDOFF marker expected with missing kiv@nubrae, got: "},
+    {"list-exits-1", "handoff_none_when_installpath_has_no_binary", kExitNot0},
+    {"handoff-line-in-pass-through", "handoff_none_when_installpath_has_no_binary",
+     "no HANDOFF marker expected when installPath has no vesk.exe, got: "},
+    {"list-exits-1", "handoff_none_when_installpath_points_to_same_binary", kExitNot0},
+    {"trampoline-to-self", "handoff_none_when_installpath_points_to_same_binary",
+     "HANDOFF marker must not appear when target == current_exe, got: "},
+
+    // The tool re-executes into a newer copy, unless guarded.
+    {"trampoline-marker-on-stdout", "trampoline_forwards_to_new_binary",
+     "expected 'HANDOFF: trampoline ->' marker proving exec happened; got stderr='"},
+    {"trampoline-marker-without-path", "trampoline_forwards_to_new_binary",
+     "HANDOFF marker should reference binary_b's path; got stderr='"},
+    {"trampoline-exec-fails", "trampoline_forwards_to_new_binary",
+     "trampoline should succeed, stderr: "},
+    {"trampoline-spawn-fails", "trampoline_forwards_to_new_binary",
+     "trampoline should succeed, stderr: "},
+    {"exit-2-after-trampoline", "trampoline_forwards_to_new_binary",
+     "exit code 2 unexpected; stderr: "},
+    {"help-exits-1", "trampoline_guard_breaks_infinite_loop", kExitNot0},
+    {"help-without-banner", "trampoline_guard_breaks_infinite_loop",
+     "expected help banner, got stdout='"},
+    {"trampoline-despite-guard", "trampoline_guard_breaks_infinite_loop",
+     "HANDOFF marker must not appear when guard is set, got stderr: "},
+    {"guard-notice-on-stderr", "trampoline_guard_breaks_infinite_loop",
+     "trampoline should be guarded, got stderr: "},
+
+    // A handoff child passes the duplicate guard, keeps the inbox, bubbles up.
+    {"duplicate-without-marker", "handoff_child_env_bypasses_duplicate_guard",
+     "control run must emit DUPLICATE (validates guard works); got: "},
+    {"duplicate-exits-0", "handoff_child_env_bypasses_duplicate_guard",
+     "control run must exit 1 on DUPLICATE"},
+    {"handoff-child-not-bypassing-guard", "handoff_child_env_bypasses_duplicate_guard",
+     "with VESK_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: "},
+    {"handoff-child-exits-1", "handoff_child_env_bypasses_duplicate_guard",
+     "with bypass, exit must not be 1 (DUPLICATE); got code=1"},
+    {"handoff-child-not-bypassing-guard", "handoff_child_does_not_wipe_inbox",
+     "exit code must not be 1 \u2014 bypass may have failed; stderr: "},
+    {"handoff-child-recreates-inbox", "handoff_child_does_not_wipe_inbox",
+     "inbox/foo.msg must survive handoff child spawn (no --setup in argv)"},
+    {"poll-consumes-a-waiting-message", "handoff_child_does_not_wipe_inbox",
+     "inbox/bar.msg must survive handoff child spawn (no --setup in argv)"},
+    {"bubble-exits-2", "handoff_child_defers_via_sentinel_exit_code",
+     "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code=2 "},
+    {"bubble-tag-with-space", "handoff_child_defers_via_sentinel_exit_code",
+     "Fix D: stderr must contain 'HANDOFF_BUBBLE:fix-d-defer-test'; got: "},
+    {"bubble-and-relay-marker", "handoff_child_defers_via_sentinel_exit_code",
+     "Fix D: stderr MUST NOT contain stdio-relay 'HANDOFF:fix-d-defer-test target='"},
+    // The one slow row: the suite ends the hanging tool at its 20-second limit.
+    {"handoff-child-never-exits", "handoff_child_defers_via_sentinel_exit_code",
+     "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code=-1 "},
+
+    // Under a wrapper a poll defers with exit code 2, and otherwise polls.
+    {"defer-exits-42", "under_wrapper_env_causes_exit_2_and_defer_tag",
+     "exit code must be 2 for HANDOFF_DEFER; stderr='"},
+    {"defer-tag-with-space", "under_wrapper_env_causes_exit_2_and_defer_tag",
+     "stderr must contain 'HANDOFF_DEFER:under-wrap-defer-test'; got: "},
+    {"defer-and-relay-marker", "under_wrapper_env_causes_exit_2_and_defer_tag",
+     "stderr must NOT contain stdio-relay 'HANDOFF:under-wrap-defer-test target='; got: "},
+    {"pulse-exits-1", "under_wrapper_env_without_handoff_polls_normally",
+     "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='"},
+    {"pulse-on-stderr", "under_wrapper_env_without_handoff_polls_normally",
+     "stdout must contain PULSE_TRIGGER; got: "},
+    {"defer-tag-without-pending-handoff", "under_wrapper_env_without_handoff_polls_normally",
+     "stderr must NOT contain HANDOFF_DEFER when no handoff is pending; got: "},
+
+    // `live start` keeps the psyche perch nested and relocates a flat one.
+    {"psyche-ready-only-flat", "nested_psyche_layout", "expected nested psyche ready file at "},
+    {"psyche-perch-in-both-places", "nested_psyche_layout",
+     "legacy flat psyche path must NOT exist for a fresh start; stderr="},
+    {"relocation-drops-record", "psyche_relocate_on_start",
+     "expected migrated info.json at nested path "},
+    {"relocation-leaves-flat-dir", "psyche_relocate_on_start",
+     "legacy flat psyche perch should have been removed after relocate; stderr="},
+};
+
+// One run of the suite with a temporary directory of its own and a marker
+// variable that every process it starts inherits.
+struct SuiteRun {
+  fixtures::TempDir tmpdir;
+  std::string marker;
+  fixtures::ProcessResult result;
+};
+
+std::string unique_marker() {
+  std::random_device random;
+  return std::to_string(random()) + std::to_string(random());
+}
+
+SuiteRun run_suite(std::vector<std::string> args, const std::string& fault) {
+  SuiteRun run;
+  std::error_code error;
+  run.tmpdir = fixtures::TempDir::create(error);
+  if (error) throw std::system_error(error, "row temporary directory");
+  run.marker = unique_marker();
+  const fixtures::ProcessSpec spec{SUITE_EXE,
+                                   std::move(args),
+                                   {{"VESK_REFERENCE_FAULT", fault},
+                                    {"TMPDIR", run.tmpdir.path().string()},
+                                    {"VESK_FAULT_ROW", run.marker}},
+                                   std::chrono::minutes(2)};
+  error = fixtures::run_process(spec, run.result);
+  if (error) throw std::system_error(error, "running the suite");
+  return run;
+}
+
+// Processes that carry the row's marker in their environment.
+std::vector<std::string> processes_with_marker(const std::string& marker) {
+  const std::string needle = "VESK_FAULT_ROW=" + marker;
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    const std::string environ_text{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+    std::size_t at = environ_text.find(needle);
+    for (; at != std::string::npos; at = environ_text.find(needle, at + 1)) {
+      const bool starts = at == 0 || environ_text[at - 1] == '\0';
+      const std::size_t end = at + needle.size();
+      if (starts && (end == environ_text.size() || environ_text[end] == '\0')) {
+        found.push_back(entry.path().filename().string());
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void expect_nothing_left_behind(const SuiteRun& run) {
+  EXPECT_TRUE(fs::is_empty(run.tmpdir.path()))
+      << "the suite left files in its temporary directory " << run.tmpdir.path();
+  auto left = processes_with_marker(run.marker);
+  // A process that was just killed may take a moment to be gone from /proc.
+  for (int attempt = 0; attempt < 20 && !left.empty(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = processes_with_marker(run.marker);
+  }
+  EXPECT_TRUE(left.empty()) << "processes still running: " << testing::PrintToString(left);
+}
+
+class FaultMatrix : public testing::TestWithParam<FaultRow> {};
+
+TEST_P(FaultMatrix, TheScenarioFailsWithItsMessage) {
+  const FaultRow& row = GetParam();
+  const SuiteRun run = run_suite({std::string("--gtest_filter=") + row.scenario}, row.fault);
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_NE(run.result.exit_code, 0) << output;
+  EXPECT_NE(output.find(std::string("[  FAILED  ] handoff_integration.") + row.scenario),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(row.message), std::string::npos)
+      << "expected the failure message\n  " << row.message << "\nin\n"
+      << output;
+  expect_nothing_left_behind(run);
+}
+
+std::string row_name(const testing::TestParamInfo<FaultRow>& info) {
+  std::string name = std::string(info.param.fault) + "_" + info.param.scenario;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, testing::ValuesIn(kFaultRows), row_name);
+
+TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
+  const SuiteRun run = run_suite({}, "");
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_EQ(run.result.exit_code, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 19 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  SKIPPED ] 1 test,"), std::string::npos) << output;
+  expect_nothing_left_behind(run);
+}
+
+TEST(FailureReport, ShowsTheCommandAndTheSandboxAndCanKeepIt) {
+  const SuiteRun run = run_suite(
+      {"--gtest_filter=handoff_none_when_manifest_missing_passes_through", "--keep-failed-dirs"},
+      "list-without-hint");
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_NE(output.find("tool command: "), std::string::npos) << output;
+  EXPECT_NE(output.find(" list"), std::string::npos) << output;
+  EXPECT_NE(output.find("sandbox: " + run.tmpdir.path().string()), std::string::npos) << output;
+  const std::string kept = "kept temporary directory of failed scenario: ";
+  const std::size_t at = output.find(kept);
+  ASSERT_NE(at, std::string::npos) << output;
+  const fs::path dir = output.substr(at + kept.size(), output.find('\n', at) - at - kept.size());
+  EXPECT_TRUE(fs::exists(dir / ".claude" / "settings.json")) << dir;
+}
+
+}  // namespace
