@@ -38,6 +38,9 @@ struct ArgSpec {
   std::string_view conflicts_with = {};  // id of another argument of the same command
 };
 
+// Each command also has an argument group: its id is `variant`, its members
+// are all of `args` in order, and it adds no constraint, so it is implied
+// rather than stored.
 struct CommandSpec {
   std::string_view name;
   std::string_view variant;  // the model variant the command converts to

@@ -117,8 +117,10 @@ std::optional<Error> Parser::parse(const CommandSpec& command, Matches& out) {
     }
     if (!command.subcommands.empty()) {
       if (const CommandSpec* sub = find_subcommand(command, word)) {
+        // The subcommand reads every remaining word.
         out.subcommand.push_back({std::string(sub->name), {}});
-        return parse(*sub, out.subcommand.back().matches);
+        if (auto error = parse(*sub, out.subcommand.back().matches)) return error;
+        return finish(command, given, out);
       }
       if (command.help_subcommand && word == help_command().name) {
         return parse_help_request(command);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/debug.h"
+
 #include <utility>
 #include <vector>
 
@@ -42,29 +44,7 @@ void check_step(const std::error_code& error, std::string_view step, std::source
 }
 
 std::string describe(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return cli::debug_quoted(text);
 }
 
 void fail_comparison(std::string_view relation, const std::string& left, const std::string& right,
