@@ -29,6 +29,17 @@ void seed_record(const VeskHome& home, const std::string& id, long long pid) {
   fs::create_directories(home.perches() / id / "inbox");
 }
 
+// Returns once the poll in `home` has registered on perch `id`, past its
+// start-up checks, and has had a moment to look at its inbox. Starting a
+// process can take longer than any fixed pause (under Wine, well over one).
+void wait_until_listening(const VeskHome& home, const std::string& id) {
+  const fs::path record = home.perches() / id / "info.json";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(milliseconds(20));
+  std::this_thread::sleep_for(milliseconds(300));
+}
+
 nlohmann::json read_record(const VeskHome& home, const std::string& id) {
   std::ifstream in(home.perches() / id / "info.json");
   return nlohmann::json::parse(in);
@@ -98,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Inbox, testing::ValuesIn(kInboxCases),
 TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
   const VeskHome home;
   std::thread sender([&home] {
-    std::this_thread::sleep_for(milliseconds(400));
+    wait_until_listening(home, "p1");
     home.write(home.perches() / "p1" / "inbox" / "new.msg", "hi");
   });
   const VeskRun run = home.run({"poll", "p1", "listen", "--once", "--pulse-interval", "30"}, {},
@@ -148,7 +159,7 @@ TEST(PendingHandoffWhileWaiting, IsNoticedOnAWakeUp) {
   const VeskHome home;
   const fs::path copy = home.install_copy("inst");
   std::thread installer([&] {
-    std::this_thread::sleep_for(milliseconds(400));
+    wait_until_listening(home, "p1");
     home.write_manifest(copy.parent_path());
   });
   const VeskRun run = home.run({"poll", "p1", "listen", "--pulse-interval", "30"},
