@@ -35,7 +35,8 @@ struct SplitPath {
 template <class Char>
 View<Char> take_component(View<Char>& s, PathStyle style) {
   std::size_t end = 0;
-  while (end < s.size() && !is_separator(s[end], style)) ++end;
+  while (end < s.size() && !is_separator(s[end], style))
+    ++end;
   View<Char> component = s.substr(0, end);
   s.remove_prefix(end);
   return component;
@@ -43,7 +44,8 @@ View<Char> take_component(View<Char>& s, PathStyle style) {
 
 template <class Char>
 void skip_separators(View<Char>& s, PathStyle style) {
-  while (!s.empty() && is_separator(s.front(), style)) s.remove_prefix(1);
+  while (!s.empty() && is_separator(s.front(), style))
+    s.remove_prefix(1);
 }
 
 template <class Char>
