@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "launch.h"
+#include "win32/process_start.h"
 
 namespace tool {
 namespace {
@@ -20,85 +21,7 @@ std::error_code last_error() {
 
 // Our arguments and settings come from argv and the C runtime's
 // environment, both in the ANSI code page.
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size =
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-// Entries of the per-drive current directories ("=C:=C:\dir") start with
-// '='; their name runs to the second.
-std::wstring_view variable_name(std::wstring_view entry) {
-  return entry.substr(0, entry.find(L'=', 1));
-}
-
-int compare_names(std::wstring_view left, std::wstring_view right) {
-  return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
-                                static_cast<int>(right.size()), TRUE) -
-         CSTR_EQUAL;
-}
-
-// Our environment with `setting` in place of any variable of its name
-// (names compare without regard to case), sorted by name as Windows keeps it.
-std::wstring environment_block(EnvSetting setting) {
-  const std::wstring name = widen(setting.name);
-  std::vector<std::wstring> entries;
-  if (wchar_t* own = ::GetEnvironmentStringsW()) {
-    for (const wchar_t* entry = own; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-      if (compare_names(variable_name(entry), name) != 0) entries.emplace_back(entry);
-    }
-    ::FreeEnvironmentStringsW(own);
-  }
-  entries.push_back(name + L'=' + widen(setting.value));
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& left, const auto& right) {
-    return compare_names(variable_name(left), variable_name(right)) < 0;
-  });
-  std::wstring block;
-  for (const std::wstring& entry : entries) {
-    block += entry;
-    block += L'\0';
-  }
-  return block + L'\0';
-}
-
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when it holds white space or a quote or is empty; backslashes are
-// literal except before a quote, where each is doubled, and the quote is
-// escaped.
-void append_quoted(std::wstring& line, std::wstring_view arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');  // they precede the closing quote
-  line += L'"';
-}
-
-std::wstring command_line(const std::filesystem::path& program,
-                          const std::vector<std::string>& args) {
-  std::wstring line;
-  append_quoted(line, program.native());
-  for (const std::string& arg : args) {
-    line += L' ';
-    append_quoted(line, widen(arg));
-  }
-  return line;
-}
+constexpr unsigned kArgumentCodePage = CP_ACP;
 
 // Inheritable duplicates of our three standard handles, the only handles
 // the child inherits.
@@ -166,8 +89,9 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
   startup.StartupInfo.hStdError = handles.get(2);
   startup.lpAttributeList = handles.list();
 
-  std::wstring line = command_line(program, args);
-  std::wstring environment = environment_block(setting);
+  std::wstring line = win32::command_line(program, args, kArgumentCodePage);
+  std::wstring environment = win32::environment_block(
+      {{std::string(setting.name), std::string(setting.value)}}, kArgumentCodePage);
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
