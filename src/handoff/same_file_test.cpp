@@ -130,7 +130,11 @@ std::string make_file_symlink(const std::filesystem::path& target,
   // Wine's CreateSymbolicLinkW reports success and creates nothing.
   const DWORD attributes = GetFileAttributesW(link.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return "CreateSymbolicLinkW reported success but made no link";
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool under_wine = ntdll && GetProcAddress(ntdll, "wine_get_version");
+    if (under_wine) return "Wine limitation: CreateSymbolicLinkW reports success but makes no link";
+    ADD_FAILURE() << "CreateSymbolicLinkW reported success but made no link";
+    return "CreateSymbolicLinkW made no link";
   }
 #else
   std::filesystem::create_symlink(target, link);
