@@ -23,28 +23,30 @@ cli::commands::PsycheWrapper parse_psyche_wrapper(const std::vector<std::string>
   return *wrapper;
 }
 
+// The four leading positionals are the same in both forms; only the gate
+// value and what its check says differ.
+void check_wrapper(const cli::commands::PsycheWrapper& wrapper, std::string_view pulse_psyche,
+                   std::string_view pulse_psyche_message) {
+  suite::check_eq(wrapper.self_id, "zorrel");
+  suite::check_eq(wrapper.period, std::uint64_t{480});
+  suite::check_eq(wrapper.gen, std::uint32_t{30});
+  suite::check_eq(wrapper.session_name, "zorrel-session");
+  suite::check_eq(wrapper.pulse_psyche, pulse_psyche, pulse_psyche_message);
+}
+
 }  // namespace
 
 void psyche_wrapper_5arg_argv_backward_compat() {
   const cli::commands::PsycheWrapper legacy = parse_psyche_wrapper(
       {"vesk", "_psyche-wrapper", "zorrel", "480", "30", "zorrel-session"},
       "legacy 5-arg _psyche-wrapper argv must parse against the new executable");
-  suite::check_eq(legacy.self_id, "zorrel");
-  suite::check_eq(legacy.period, std::uint64_t{480});
-  suite::check_eq(legacy.gen, std::uint32_t{30});
-  suite::check_eq(legacy.session_name, "zorrel-session");
-  suite::check_eq(legacy.pulse_psyche, "0",
-                  "5-arg argv must default pulse_psyche to \"0\" (legacy v1.11.8 behaviour)");
+  check_wrapper(legacy, "0",
+                "5-arg argv must default pulse_psyche to \"0\" (legacy v1.11.8 behaviour)");
 
   const cli::commands::PsycheWrapper current = parse_psyche_wrapper(
       {"vesk", "_psyche-wrapper", "zorrel", "480", "30", "zorrel-session", "1"},
       "6-arg _psyche-wrapper argv must keep parsing identically");
-  suite::check_eq(current.self_id, "zorrel");
-  suite::check_eq(current.period, std::uint64_t{480});
-  suite::check_eq(current.gen, std::uint32_t{30});
-  suite::check_eq(current.session_name, "zorrel-session");
-  suite::check_eq(current.pulse_psyche, "1",
-                  "explicit 6-arg pulse_psyche=\"1\" must survive parse unchanged");
+  check_wrapper(current, "1", "explicit 6-arg pulse_psyche=\"1\" must survive parse unchanged");
 }
 
 }  // namespace scenarios
