@@ -4,6 +4,7 @@
 
 #include "cli/grammar.h"
 #include "commands/commands.h"
+#include "environment.h"
 
 namespace tool {
 namespace {
@@ -39,9 +40,26 @@ int dispatch_live(const cli::LiveCommands& command) {
       command);
 }
 
+// The commands that keep data under KIV_HOME.
+bool uses_data_home(const cli::Commands& command) {
+  if (const auto* live = std::get_if<cli::commands::Live>(&command)) {
+    return std::holds_alternative<cli::live::Start>(live->command) ||
+           std::holds_alternative<cli::live::Stop>(live->command);
+  }
+  return std::holds_alternative<cli::commands::List>(command) ||
+         std::holds_alternative<cli::commands::Whoami>(command) ||
+         std::holds_alternative<cli::commands::Poll>(command);
+}
+
 }  // namespace
 
 int dispatch(const cli::Commands& command, const std::vector<std::string>& args) {
+  if (uses_data_home(command)) {
+    if (const auto problem = data_home_problem()) {
+      std::cerr << "vesk: " << *problem << '\n';
+      return 2;
+    }
+  }
   return std::visit(
       Overloaded{
           [](const cli::commands::List& c) {

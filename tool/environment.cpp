@@ -28,6 +28,21 @@ std::filesystem::path kiv_home() {
   return home_dir() / handoff::kKivDirName;
 }
 
+std::optional<std::string> data_home_problem() {
+  if (auto value = env_var(handoff::kKivHome); value && !value->empty()) {
+    if (std::filesystem::path(*value).is_absolute()) return std::nullopt;
+    return std::string(handoff::kKivHome) + " must be an absolute path, not '" + *value + "'";
+  }
+  const std::filesystem::path home = home_dir();
+  if (home.empty()) {
+    return "no home directory: set HOME (or USERPROFILE) or " + std::string(handoff::kKivHome);
+  }
+  if (!home.is_absolute()) {
+    return "the home directory must be an absolute path, not '" + home.string() + "'";
+  }
+  return std::nullopt;
+}
+
 std::filesystem::path perches_dir() {
   return kiv_home() / handoff::kPerchesDirName;
 }

@@ -19,6 +19,11 @@ std::filesystem::path home_dir();
 // KIV_HOME, else home/.kiv.
 std::filesystem::path kiv_home();
 
+// Why the tool has no usable data directory, or nullopt: KIV_HOME must be
+// an absolute path, and without it HOME (or USERPROFILE) must be one; the
+// tool would otherwise write into whatever directory it was started in.
+std::optional<std::string> data_home_problem();
+
 // The directory that holds every perch: kiv_home()/veskery.
 std::filesystem::path perches_dir();
 

@@ -2,11 +2,14 @@
 // relay of a chain root's poll.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "stop_signals.h"
 
 namespace tool {
 
@@ -29,10 +32,18 @@ inline constexpr bool kCanReplaceProcess = true;
 std::error_code replace_process(const std::filesystem::path& program,
                                 const std::vector<std::string>& args, EnvSetting setting);
 
+// How long a child that was passed a request to stop has to end before it
+// is killed.
+inline constexpr std::chrono::seconds kChildStopGrace{5};
+
 // Runs `program` on this process's standard streams, so its output reaches
-// ours as it comes, and waits for it.
+// ours as it comes, and waits for it. With `stop`, a request to stop this
+// process is passed on to the child (on Windows it reaches the child through
+// the console), which then has kChildStopGrace to end; the child never
+// outlives this process (POSIX: it is waited for; Windows: it runs in a job
+// that ends with this process).
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, EnvSetting setting,
-                                  int& exit_code);
+                                  int& exit_code, StopSignals* stop = nullptr);
 
 }  // namespace tool

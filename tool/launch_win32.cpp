@@ -69,6 +69,52 @@ class StandardHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// A job object that kills what it holds when its last handle closes.
+class ChildJob {
+ public:
+  ChildJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
+    if (job_ == nullptr) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  ~ChildJob() {
+    if (job_ != nullptr) ::CloseHandle(job_);
+  }
+  ChildJob(const ChildJob&) = delete;
+  ChildJob& operator=(const ChildJob&) = delete;
+
+  void assign(HANDLE process) const {
+    if (job_ != nullptr) ::AssignProcessToJobObject(job_, process);
+  }
+  void terminate(HANDLE process) const {
+    if (job_ == nullptr || !::TerminateJobObject(job_, 1)) ::TerminateProcess(process, 1);
+  }
+
+ private:
+  HANDLE job_;
+};
+
+// Waits for the child. A request to stop reaches the child through the
+// console it shares with us; it then has kChildStopGrace before its job is
+// ended.
+std::error_code wait_passing_stops(HANDLE process, StopSignals* stop, const ChildJob& job) {
+  if (stop != nullptr) {
+    const HANDLE both[] = {process, static_cast<HANDLE>(stop->event())};
+    const DWORD woke = ::WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (woke == WAIT_FAILED) return last_error();
+    if (woke == WAIT_OBJECT_0 + 1) {
+      stop->wait_for(std::chrono::milliseconds(0));  // notes which request it was
+      const auto grace = std::chrono::duration_cast<std::chrono::milliseconds>(kChildStopGrace);
+      if (::WaitForSingleObject(process, static_cast<DWORD>(grace.count())) != WAIT_OBJECT_0) {
+        job.terminate(process);
+      }
+    }
+  }
+  if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) return last_error();
+  return {};
+}
+
 }  // namespace
 
 std::error_code replace_process(const std::filesystem::path&, const std::vector<std::string>&,
@@ -78,7 +124,7 @@ std::error_code replace_process(const std::filesystem::path&, const std::vector<
 
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, EnvSetting setting,
-                                  int& exit_code) {
+                                  int& exit_code, StopSignals* stop) {
   StandardHandles handles;
   if (auto error = handles.init()) return error;
   STARTUPINFOEXW startup{};
@@ -89,22 +135,26 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
   startup.StartupInfo.hStdError = handles.get(2);
   startup.lpAttributeList = handles.list();
 
+  // The child and what it starts end with this process at the latest. A
+  // system that refuses a job inside the job we run in leaves the child
+  // without one: it still ends with its console.
+  const ChildJob job;
   std::wstring line = win32::command_line(program, args, kArgumentCodePage);
   std::wstring environment = win32::environment_block(
       {{std::string(setting.name), std::string(setting.value)}}, kArgumentCodePage);
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                        environment.data(), nullptr, &startup.StartupInfo, &info)) {
+  if (!::CreateProcessW(
+          program.c_str(), line.data(), nullptr, nullptr, TRUE,
+          CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+          environment.data(), nullptr, &startup.StartupInfo, &info)) {
     return last_error();
   }
+  job.assign(info.hProcess);
+  ::ResumeThread(info.hThread);
   ::CloseHandle(info.hThread);
-  std::error_code error;
+  std::error_code error = wait_passing_stops(info.hProcess, stop, job);
   DWORD code = 0;
-  if (::WaitForSingleObject(info.hProcess, INFINITE) == WAIT_FAILED ||
-      !::GetExitCodeProcess(info.hProcess, &code)) {
-    error = last_error();
-  }
+  if (!error && !::GetExitCodeProcess(info.hProcess, &code)) error = last_error();
   ::CloseHandle(info.hProcess);
   exit_code = static_cast<int>(code);
   return error;

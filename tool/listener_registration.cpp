@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "perch.h"
-#include "process_alive.h"
+#include "perch_lock.h"
 
 namespace tool {
 
@@ -19,7 +19,10 @@ std::optional<ListenerRegistration> ListenerRegistration::claim(
     return std::nullopt;
   }
   if (!std::filesystem::exists(dir / kReadyFileName, fs_error)) {
-    std::ofstream(dir / kReadyFileName, std::ios::binary);
+    if (!std::ofstream(dir / kReadyFileName, std::ios::binary)) {
+      error = "cannot create " + (dir / kReadyFileName).string();
+      return std::nullopt;
+    }
   }
   if (!write_record(dir, record, error)) return std::nullopt;
   return ListenerRegistration(dir, std::move(record), std::move(previous));
@@ -34,18 +37,19 @@ ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcep
 
 ListenerRegistration::~ListenerRegistration() {
   if (dir_.empty()) return;
-  std::string error;
-  const auto current = read_record(dir_, error);
+  std::error_code lock_error;
+  const auto lock = PerchLock::acquire(dir_, lock_error);
+  if (!lock) return;  // the perch is gone
+  RecordRead current = read_record(dir_);
   // Someone else took the perch over meanwhile: it is theirs now.
-  if (!current || record_pid(*current) != own_process_id()) return;
-  // A handoff child gives the perch back to the chain root that relays it;
-  // otherwise the perch stays registered, offline.
-  if (previous_ && record_pid(*previous_) != own_process_id() && record_online(*previous_)) {
+  if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;
+  std::string error;
+  if (previous_ && !names_own_process(*previous_) && record_online(*previous_)) {
     write_record(dir_, *previous_, error);
     return;
   }
   nlohmann::json offline = record_;
-  offline.erase("pid");
+  drop_process(offline);
   offline["state"] = "offline";
   write_record(dir_, offline, error);
 }

@@ -14,6 +14,7 @@ class ListenerRegistration {
   // Creates the perch where it is missing (inbox, ready, record) and writes
   // a record naming this process. The inbox is kept as it is, messages
   // included, unless `reset_inbox`. `previous` is the record found there.
+  // The caller holds the perch's lock.
   static std::optional<ListenerRegistration> claim(const std::filesystem::path& dir,
                                                    nlohmann::json record,
                                                    std::optional<nlohmann::json> previous,
@@ -21,6 +22,8 @@ class ListenerRegistration {
 
   ListenerRegistration(ListenerRegistration&& other) noexcept;
   ListenerRegistration& operator=(ListenerRegistration&&) = delete;
+  // Gives the perch back under its lock: to a chain root that is still
+  // running, else the record stays, offline.
   ~ListenerRegistration();
 
  private:

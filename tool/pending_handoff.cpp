@@ -1,8 +1,6 @@
 #include "pending_handoff.h"
 
-#include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
+#include <iostream>
 #include <string>
 
 #include "environment.h"
@@ -15,14 +13,6 @@
 namespace tool {
 namespace {
 
-std::optional<std::string> read_text(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(
       std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -30,18 +20,45 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 
 }  // namespace
 
-HandoffLookup look_up_handoff() {
+HandoffWatch::ManifestReading HandoffWatch::read_manifest(const std::filesystem::path& file) {
+  const JsonFileRead read = read_json_file(file, kManifestLimits);
+  if (read.status == JsonFileRead::Status::missing)
+    return {std::nullopt, NoHandoff::missing_manifest};
+  if (read.status == JsonFileRead::Status::rejected) {
+    if (read.too_large && !told_too_large_) {
+      std::cerr << "vesk: ignoring the plugin manifest " << file.string() << ": " << read.problem
+                << '\n';
+      told_too_large_ = true;
+    }
+    return {std::nullopt, NoHandoff::malformed_manifest};
+  }
+  const auto install_path = handoff::extract_install_path(read.value);
+  // A path with NUL in it names no file; cut at the NUL it would name
+  // another one.
+  if (!install_path || install_path->empty() ||
+      install_path->find('\0') != std::string_view::npos) {
+    return {std::nullopt, NoHandoff::no_install_record};
+  }
+  return {path_from_utf8(*install_path), NoHandoff::none};
+}
+
+HandoffLookup HandoffWatch::look_up() {
   const std::filesystem::path home = home_dir();
   if (home.empty()) return {std::nullopt, NoHandoff::no_home};
-  const auto text = read_text(home / handoff::kManifestDir / handoff::kManifestFileName);
-  if (!text) return {std::nullopt, NoHandoff::missing_manifest};
-  const auto manifest = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (manifest.is_discarded()) return {std::nullopt, NoHandoff::malformed_manifest};
-  const auto install_path = handoff::extract_install_path(manifest);
-  if (!install_path || install_path->empty()) return {std::nullopt, NoHandoff::no_install_record};
-
-  const std::filesystem::path candidate = path_from_utf8(*install_path) / handoff::kToolFileName;
+  const std::filesystem::path file = home / handoff::kManifestDir / handoff::kManifestFileName;
   std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  const auto modified =
+      error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, error);
+  const std::optional<ManifestStamp> stamp =
+      error ? std::nullopt : std::optional(ManifestStamp{size, modified});
+  if (!stamp || stamp != stamp_) {
+    reading_ = read_manifest(file);
+    stamp_ = stamp;
+  }
+  if (!reading_.install_dir) return {std::nullopt, reading_.reason};
+
+  const std::filesystem::path candidate = *reading_.install_dir / handoff::kToolFileName;
   if (!std::filesystem::is_regular_file(candidate, error)) {
     return {std::nullopt, NoHandoff::no_tool_in_install_dir};
   }
@@ -50,6 +67,10 @@ HandoffLookup look_up_handoff() {
     return {std::nullopt, NoHandoff::running_executable};
   }
   return {candidate, NoHandoff::none};
+}
+
+HandoffLookup look_up_handoff() {
+  return HandoffWatch().look_up();
 }
 
 }  // namespace tool

@@ -2,85 +2,134 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 
+#include "atomic_file.h"
 #include "directory_listing.h"
 #include "environment.h"
 #include "process_alive.h"
 
 namespace tool {
 
-std::optional<std::int64_t> record_pid(const nlohmann::json& record) {
-  const auto it = record.find("pid");
-  if (it == record.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
+namespace {
+
+constexpr std::string_view kPidField = "pid";
+constexpr std::string_view kPidStartField = "pid_start";
+
+// The perches directory of a home that no command has used yet: it is
+// missing, in a data directory that is missing too or is a directory. (A
+// data directory that is a file is an error, not an empty home.)
+bool not_created_yet(const std::filesystem::path& root) {
+  std::error_code probe;
+  if (std::filesystem::status(root, probe).type() != std::filesystem::file_type::not_found) {
+    return false;
+  }
+  const auto home = std::filesystem::status(root.parent_path(), probe).type();
+  return home == std::filesystem::file_type::not_found ||
+         home == std::filesystem::file_type::directory;
 }
 
-bool record_online(const nlohmann::json& record) {
-  if (const auto pid = record_pid(record)) return process_alive(*pid);
-  // A live agent has no process of its own here: it is online until stopped.
-  return record.value("state", std::string()) == "live";
-}
+}  // namespace
 
-std::optional<nlohmann::json> read_record(const std::filesystem::path& dir, std::string& error) {
-  std::ifstream in(dir / kRecordFileName, std::ios::binary);
-  if (!in) {
-    error = "no readable " + std::string(kRecordFileName);
-    return std::nullopt;
+RecordRead read_record(const std::filesystem::path& dir) {
+  JsonFileRead file = read_json_file(dir / kRecordFileName, kRecordLimits);
+  RecordRead read;
+  if (file.status == JsonFileRead::Status::missing) return read;
+  if (file.status == JsonFileRead::Status::ok && !file.value.is_object()) {
+    file.status = JsonFileRead::Status::rejected;
+    file.problem = "not a JSON object";
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto record = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!record.is_object()) {
-    error = "malformed " + std::string(kRecordFileName) + " (not a JSON object)";
-    return std::nullopt;
+  if (file.status == JsonFileRead::Status::rejected) {
+    read.state = RecordRead::State::malformed;
+    read.problem = "malformed " + std::string(kRecordFileName) + ": " + file.problem;
+    read.bytes = std::move(file.bytes);
+    return read;
   }
-  return record;
+  read.state = RecordRead::State::ok;
+  read.record = std::move(file.value);
+  return read;
 }
 
 bool write_record(const std::filesystem::path& dir, const nlohmann::json& record,
                   std::string& error) {
-  const std::filesystem::path final_path = dir / kRecordFileName;
-  std::filesystem::path temporary = final_path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << record.dump();
-    if (!out.flush()) {
-      error = "cannot write " + temporary.string();
-      return false;
-    }
-  }
-  std::error_code rename_error;
-  std::filesystem::rename(temporary, final_path, rename_error);
-  if (rename_error) {
-    error = "cannot replace " + final_path.string() + ": " + rename_error.message();
+  const std::filesystem::path path = dir / kRecordFileName;
+  if (const std::error_code failure = replace_file_atomically(path, record.dump())) {
+    error = "cannot write " + path.string() + ": " + failure.message();
     return false;
   }
   return true;
 }
 
-std::vector<Perch> scan_perches() {
-  std::vector<Perch> perches;
-  std::error_code error;
-  for (const std::filesystem::path& dir : list_directory(perches_dir(), error)) {
+bool keep_corrupt_record(const std::filesystem::path& dir, const std::string& bytes,
+                         std::string& error) {
+  const std::filesystem::path path = dir / kCorruptRecordFileName;
+  if (const std::error_code failure = replace_file_atomically(path, bytes)) {
+    error = "cannot write " + path.string() + ": " + failure.message();
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> record_pid(const nlohmann::json& record) {
+  const auto it = record.find(kPidField);
+  if (it == record.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<std::int64_t>();
+}
+
+void name_own_process(nlohmann::json& record) {
+  const std::int64_t pid = own_process_id();
+  record[kPidField] = pid;
+  if (const auto started = process_start_time(pid)) record[kPidStartField] = *started;
+}
+
+void drop_process(nlohmann::json& record) {
+  record.erase(kPidField);
+  record.erase(kPidStartField);
+}
+
+bool names_own_process(const nlohmann::json& record) {
+  return record_pid(record) == own_process_id();
+}
+
+bool record_process_running(const nlohmann::json& record) {
+  const auto pid = record_pid(record);
+  if (!pid || !process_alive(*pid)) return false;
+  const auto recorded = record.find(kPidStartField);
+  if (recorded == record.end() || !recorded->is_number_unsigned()) return true;  // pid only
+  const auto started = process_start_time(*pid);
+  return !started || *started == recorded->get<std::uint64_t>();
+}
+
+bool record_online(const nlohmann::json& record) {
+  if (record_pid(record)) return record_process_running(record);
+  // A live agent has no process of its own here: it is online until stopped.
+  return record.value("state", std::string()) == "live";
+}
+
+bool scan_perches(std::vector<Perch>& perches, std::string& error) {
+  perches.clear();
+  const std::filesystem::path root = perches_dir();
+  std::error_code list_error;
+  const std::vector<std::filesystem::path> dirs = list_directory(root, list_error);
+  if (list_error && !not_created_yet(root)) {
+    error = "cannot read " + root.string() + ": " + list_error.message();
+    return false;
+  }
+  for (const std::filesystem::path& dir : dirs) {
     std::error_code kind_error;
     if (!std::filesystem::is_directory(dir, kind_error)) continue;
-    std::string problem;
-    auto record = read_record(dir, problem);
+    RecordRead read = read_record(dir);
     const std::string id = dir.filename().string();
-    if (!record) {
-      if (std::filesystem::exists(dir / kRecordFileName, kind_error)) {
-        std::cerr << "skipping perch " << id << ": " << problem << '\n';
-      }
-      continue;
+    if (read.state == RecordRead::State::malformed) {
+      std::cerr << "skipping perch " << id << ": " << read.problem << '\n';
     }
-    perches.push_back({id, dir, std::move(*record)});
+    if (read.state != RecordRead::State::ok) continue;
+    perches.push_back({id, dir, std::move(read.record)});
   }
   std::sort(perches.begin(), perches.end(),
             [](const Perch& a, const Perch& b) { return a.id < b.id; });
-  return perches;
+  return true;
 }
 
 std::size_t pending_count(const std::filesystem::path& dir) {

@@ -2,6 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 
 #include "process_alive.h"
 
@@ -11,6 +15,23 @@ bool process_alive(std::int64_t pid) {
   if (pid <= 0 || pid != static_cast<pid_t>(pid)) return false;
   // EPERM: the process exists but belongs to someone else.
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Field 22 of /proc/PID/stat (Linux); the process name, field 2, is in
+// parentheses and may itself hold spaces and parentheses.
+std::optional<std::uint64_t> process_start_time(std::int64_t pid) {
+  if (pid <= 0 || pid != static_cast<pid_t>(pid)) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  for (int number = 3; number < 22 && fields >> field; ++number) {
+  }
+  std::uint64_t start = 0;
+  if (!(fields >> start)) return std::nullopt;
+  return start;
 }
 
 std::int64_t own_process_id() {

@@ -3,6 +3,8 @@
 #include "directory_listing.h"
 #include "environment.h"
 #include "faults.h"
+#include "perch.h"
+#include "perch_lock.h"
 
 namespace tool {
 namespace {
@@ -70,6 +72,21 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   const fs::path nested = nested_psyche_dir(agent_id);
   std::error_code error;
   if (!fs::is_directory(flat, error)) return true;
+
+  // A poll may be listening on the flat perch: moving it would pull the
+  // perch from under it, and its messages would go nowhere.
+  const auto lock = PerchLock::acquire(flat, error);
+  if (!lock) {
+    report = "cannot lock " + flat.string() + ": " + error.message();
+    return false;
+  }
+  const RecordRead read = read_record(flat);
+  if (read.state == RecordRead::State::ok && record_pid(read.record) &&
+      record_process_running(read.record)) {
+    report = "legacy psyche perch " + flat.string() + " is held by process " +
+             std::to_string(*record_pid(read.record)) + "; nothing moved";
+    return false;
+  }
 
   fs::create_directories(nested.parent_path(), error);
   if (error) {

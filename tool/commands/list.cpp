@@ -33,8 +33,14 @@ bool belongs_here(const Perch& perch) {
 }  // namespace
 
 int run_list(const ListOptions& options) {
+  std::vector<Perch> perches;
+  std::string error;
+  if (!scan_perches(perches, error)) {
+    std::cerr << "list: " << error << '\n';
+    return 1;
+  }
   int shown = 0;
-  for (const Perch& perch : scan_perches()) {
+  for (const Perch& perch : perches) {
     const bool online = record_online(perch.record);
     if (options.offline ? online : (!online && !options.all)) continue;
     if (options.here && !belongs_here(perch)) continue;

@@ -11,6 +11,7 @@
 #include "faults.h"
 #include "ids.h"
 #include "perch.h"
+#include "perch_lock.h"
 #include "psyche_relocation.h"
 
 namespace tool {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Inbox, ready marker and, unless one is there already, `record` (none for
-// a null `record`).
+// a null `record`). The caller holds the perch's lock.
 bool lay_out_perch(const fs::path& dir, const nlohmann::json* record, std::string& error) {
   std::error_code fs_error;
   fs::create_directories(dir / kInboxDirName, fs_error);
@@ -38,73 +39,137 @@ bool lay_out_perch(const fs::path& dir, const nlohmann::json* record, std::strin
   return write_record(dir, *record, error);
 }
 
+std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error) {
+  std::error_code lock_error;
+  auto lock = PerchLock::acquire(dir, lock_error);
+  if (!lock) error = "cannot lock " + dir.string() + ": " + lock_error.message();
+  return lock;
+}
+
+// Sets the state of the record in `dir` under its lock. A missing record is
+// left missing; a malformed one is left as it is.
 bool set_state(const fs::path& dir, std::string_view state, std::string& error) {
-  auto record = read_record(dir, error);
-  if (!record) return false;
-  (*record)["state"] = state;
-  return write_record(dir, *record, error);
+  const auto lock = lock_perch(dir, error);
+  if (!lock) return false;
+  RecordRead read = read_record(dir);
+  if (read.state != RecordRead::State::ok) {
+    error =
+        read.state == RecordRead::State::missing ? "no record in " + dir.string() : read.problem;
+    return false;
+  }
+  read.record["state"] = state;
+  return write_record(dir, read.record, error);
 }
 
 int stop_one(const std::string& id) {
   const fs::path dir = perches_dir() / id;
-  std::string error;
-  auto record = read_record(dir, error);
-  if (!record || record->value("mode", std::string()) != "live") {
+  std::error_code probe;
+  if (!fs::is_directory(dir, probe)) {
     std::cerr << "live stop: no live agent '" << id << "'\n";
     return 1;
   }
-  if (!set_state(dir, "offline", error)) {
-    std::cerr << "live stop: " << id << ": " << error << '\n';
-    return 1;
+  std::string error;
+  {
+    const auto lock = lock_perch(dir, error);
+    RecordRead read = lock ? read_record(dir) : RecordRead{};
+    if (!lock || read.state == RecordRead::State::malformed) {
+      std::cerr << "live stop: " << id << ": " << (lock ? read.problem : error) << '\n';
+      return 1;
+    }
+    if (read.state == RecordRead::State::missing ||
+        read.record.value("mode", std::string()) != "live") {
+      std::cerr << "live stop: no live agent '" << id << "'\n";
+      return 1;
+    }
+    read.record["state"] = "offline";
+    if (!write_record(dir, read.record, error)) {
+      std::cerr << "live stop: " << id << ": " << error << '\n';
+      return 1;
+    }
   }
   std::string psyche_error;
-  set_state(nested_psyche_dir(id), "offline", psyche_error);  // a missing psyche is no error
+  if (fs::is_directory(nested_psyche_dir(id), probe)) {
+    set_state(nested_psyche_dir(id), "offline", psyche_error);  // a missing record is no error
+  }
   std::cout << "stopped live agent " << id << '\n';
   return 0;
 }
 
-}  // namespace
-
-int run_live_start(const LiveStartOptions& options) {
-  if (auto reason = invalid_id_reason(options.id)) {
-    std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
-    return 2;
+// The psyche perch, laid out in its place (or places, under faults).
+bool lay_out_psyche(const std::string& id, const nlohmann::json* record, std::string& error) {
+  std::vector<fs::path> psyche_dirs = {nested_psyche_dir(id)};
+  if (fault_is(Fault::psyche_ready_only_flat)) psyche_dirs = {flat_psyche_dir(id)};
+  if (fault_is(Fault::psyche_perch_in_both_places)) psyche_dirs.push_back(flat_psyche_dir(id));
+  for (const fs::path& psyche_dir : psyche_dirs) {
+    std::error_code fs_error;
+    fs::create_directories(psyche_dir.parent_path(), fs_error);
+    const auto lock = lock_perch(psyche_dir, error);
+    if (!lock || !lay_out_perch(psyche_dir, record, error)) return false;
   }
+  return true;
+}
+
+// Every step of a start but the last: relocating a legacy psyche perch and
+// laying out the psyche perch. Nothing of it marks the agent as live.
+bool prepare_start(const LiveStartOptions& options, std::string& error) {
   std::error_code probe;
   const bool had_flat_psyche = fs::is_directory(flat_psyche_dir(options.id), probe);
   std::string report;
   const bool relocated = relocate_flat_psyche(options.id, report);
   if (!report.empty()) std::cerr << "live start: " << report << '\n';
-  if (!relocated) return 1;
+  if (!relocated) return false;
+  const nlohmann::json psyche = {{"vesk_id", options.id + "-psyche"},
+                                 {"started", utc_timestamp()},
+                                 {"mode", "poll"},
+                                 {"state", "psyche"}};
+  // Deliberate fault: the relocated psyche perch loses its record.
+  const bool drop_record = had_flat_psyche && fault_is(Fault::relocation_drops_record);
+  return lay_out_psyche(options.id, drop_record ? nullptr : &psyche, error);
+}
 
-  const std::string started = utc_timestamp();
+// The agent's record as a start leaves it: the one there, live again, or a
+// new one.
+nlohmann::json live_agent_record(const LiveStartOptions& options, RecordRead existing) {
+  if (existing.state == RecordRead::State::ok) {
+    existing.record["state"] = "live";
+    return std::move(existing.record);
+  }
   nlohmann::json agent = {{"vesk_id", options.id},
-                          {"started", started},
+                          {"started", utc_timestamp()},
                           {"mode", "live"},
                           {"state", "live"},
                           {"pulse_psyche", options.pulse_psyche}};
   if (options.period) agent["period"] = *options.period;
-  const std::string psyche_id = options.id + "-psyche";
-  const nlohmann::json psyche = {
-      {"vesk_id", psyche_id}, {"started", started}, {"mode", "poll"}, {"state", "psyche"}};
+  return agent;
+}
 
-  // Deliberate faults lay the psyche perch out in the wrong places, or lose
-  // the record of a relocated one.
-  std::vector<fs::path> psyche_dirs = {nested_psyche_dir(options.id)};
-  if (fault_is(Fault::psyche_ready_only_flat)) psyche_dirs = {flat_psyche_dir(options.id)};
-  if (fault_is(Fault::psyche_perch_in_both_places)) {
-    psyche_dirs.push_back(flat_psyche_dir(options.id));
+}  // namespace
+
+// All or nothing: the agent's record says live only once every other step
+// has succeeded; a start that fails removes the agent's perch if it made it.
+int run_live_start(const LiveStartOptions& options) {
+  if (auto reason = invalid_id_reason(options.id)) {
+    std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
+    return 2;
   }
-  const bool drop_record = had_flat_psyche && fault_is(Fault::relocation_drops_record);
-
-  std::string error;
   const fs::path dir = perches_dir() / options.id;
-  bool laid_out = lay_out_perch(dir, &agent, error) && set_state(dir, "live", error);
-  for (const fs::path& psyche_dir : psyche_dirs) {
-    laid_out = laid_out && lay_out_perch(psyche_dir, drop_record ? nullptr : &psyche, error);
+  std::error_code fs_error;
+  const bool made_perch = !fs::exists(dir, fs_error);
+  std::string error;
+  bool started = false;
+  {
+    fs::create_directories(dir / kInboxDirName, fs_error);
+    const auto lock = fs_error ? std::nullopt : lock_perch(dir, error);
+    if (fs_error) error = "cannot create " + dir.string() + ": " + fs_error.message();
+    RecordRead existing = lock ? read_record(dir) : RecordRead{};
+    if (existing.state == RecordRead::State::malformed) error = existing.problem;
+    started = lock && existing.state != RecordRead::State::malformed &&
+              prepare_start(options, error) && lay_out_perch(dir, nullptr, error) &&
+              write_record(dir, live_agent_record(options, std::move(existing)), error);
   }
-  if (!laid_out) {
-    std::cerr << "live start: " << error << '\n';
+  if (!started) {
+    if (!error.empty()) std::cerr << "live start: " << error << '\n';
+    if (made_perch) fs::remove_all(dir, fs_error);
     return 1;
   }
   std::cout << "started live agent " << options.id << '\n';
@@ -125,7 +190,13 @@ int run_live_stop(const LiveStopOptions& options) {
     status = stop_one(*options.id);
   }
   if (options.all) {
-    for (const Perch& perch : scan_perches()) {
+    std::vector<Perch> perches;
+    std::string error;
+    if (!scan_perches(perches, error)) {
+      std::cerr << "live stop: " << error << '\n';
+      return 1;
+    }
+    for (const Perch& perch : perches) {
       if (perch.record.value("state", std::string()) != "live") continue;
       if (options.id && perch.id == *options.id) continue;
       status = std::max(status, stop_one(perch.id));

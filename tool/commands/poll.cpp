@@ -5,18 +5,22 @@
 #include <iostream>
 #include <set>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "commands.h"
 #include "directory_listing.h"
 #include "environment.h"
 #include "faults.h"
 #include "handoff/contract.h"
+#include "handoff/same_file.h"
 #include "ids.h"
 #include "launch.h"
 #include "listener_registration.h"
 #include "pending_handoff.h"
 #include "perch.h"
-#include "process_alive.h"
+#include "perch_lock.h"
+#include "stop_signals.h"
 
 namespace tool {
 namespace {
@@ -33,21 +37,34 @@ void print_relay_marker(const PollOptions& options, const std::filesystem::path&
 
 // The chain root runs the new copy as a handoff child on the same streams
 // and ends with its exit code; a child that bubbles up found a still newer
-// copy, which gets the perch next. nullopt: no copy is pending any more, so
-// this process goes on polling.
-std::optional<int> relay(const PollOptions& options, std::filesystem::path target) {
+// copy, which gets the perch next. Each copy runs at most once: one that
+// bubbles while the manifest still names it would be run again and again.
+// nullopt: no copy is pending any more, so this process goes on polling.
+std::optional<int> relay(const PollOptions& options, std::filesystem::path target,
+                         HandoffWatch& watch, StopSignals& stop) {
+  std::vector<std::filesystem::path> relayed;
   for (;;) {
     print_relay_marker(options, target);
     int exit_code = 0;
     const std::error_code error = run_sharing_stdio(
-        target, options.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code);
+        target, options.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
-    if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE) return exit_code;
-    auto next = pending_handoff_target();
+    if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received()) return exit_code;
+    relayed.push_back(std::move(target));
+    auto next = watch.look_up().target;
     if (!next) return std::nullopt;
+    const bool again = std::any_of(relayed.begin(), relayed.end(), [&](const auto& done) {
+      return handoff::is_same_file(*next, done);
+    });
+    if (again) {
+      std::cerr << "poll: " << next->string()
+                << " handed the perch back while the manifest still names it; stopping the "
+                   "relay\n";
+      return 1;
+    }
     target = std::move(*next);
   }
 }
@@ -72,17 +89,6 @@ int defer(const PollOptions& options, const std::filesystem::path& target) {
   if (fault_is(Fault::defer_and_relay_marker)) print_relay_marker(options, target);
   return fault_is(Fault::defer_exits_42) ? handoff::HANDOFF_DEFER_EXIT_CODE
                                          : handoff::UNDER_WRAPPER_DEFER_EXIT_CODE;
-}
-
-// What a poll does about a pending handoff: a handoff child bubbles it up
-// to its chain root, a poll under a wrapper defers to the wrapper, a chain
-// root relays.
-std::optional<int> hand_off_if_pending(const PollOptions& options) {
-  auto target = pending_handoff_target();
-  if (!target) return std::nullopt;
-  if (switch_on(handoff::kHandoffChild)) return bubble(options, *target);
-  if (switch_on(handoff::kUnderWrapper)) return defer(options, *target);
-  return relay(options, std::move(*target));
 }
 
 // Deliberate fault: --once delivers a message that was waiting and deletes it.
@@ -121,10 +127,62 @@ nlohmann::json listener_record(const PollOptions& options) {
   nlohmann::json record = {{"vesk_id", options.id},
                            {"started", utc_timestamp()},
                            {"mode", options.mode},
-                           {"pid", own_process_id()},
                            {"state", "listener"}};
+  name_own_process(record);
   if (options.session_id) record["session_id"] = *options.session_id;
   return record;
+}
+
+// The process that holds the perch, when it is another running one.
+std::optional<std::int64_t> other_holder(const RecordRead& read) {
+  if (read.state != RecordRead::State::ok) return std::nullopt;
+  if (names_own_process(read.record) || !record_process_running(read.record)) return std::nullopt;
+  return record_pid(read.record);
+}
+
+int refuse(const PollOptions& options, std::int64_t holder) {
+  if (!fault_is(Fault::duplicate_without_marker)) std::cerr << handoff::kDuplicateMarker << ' ';
+  std::cerr << "perch " << options.id << " is already polled by process " << holder << '\n';
+  return fault_is(Fault::duplicate_exits_0) ? 0 : 1;
+}
+
+struct Refused {
+  std::int64_t holder;
+};
+using Claim = std::variant<ListenerRegistration, Refused, std::string>;  // or an error
+
+// Checks that no other listener holds the perch and registers this one, as
+// one step under the perch's lock: of polls started at once, one wins. A
+// handoff child takes over from its chain root. A malformed record is
+// reported and kept aside, not silently replaced.
+Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
+                  bool handoff_child) {
+  std::error_code fs_error;
+  std::filesystem::create_directories(dir, fs_error);
+  if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
+  auto lock = PerchLock::acquire(dir, fs_error);
+  if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
+
+  RecordRead previous = read_record(dir);
+  if (!handoff_child || fault_is(Fault::handoff_child_not_bypassing_guard)) {
+    if (const auto holder = other_holder(previous)) return Refused{*holder};
+  }
+  std::string error;
+  if (previous.state == RecordRead::State::malformed) {
+    if (!keep_corrupt_record(dir, previous.bytes, error)) return error;
+    std::cerr << "poll: " << previous.problem << "; kept as " << kCorruptRecordFileName
+              << " and replaced\n";
+  }
+  // A handoff child never empties the inbox: its chain root did what
+  // --setup asks when it started, and messages may have come since.
+  const bool reset_inbox =
+      handoff_child ? fault_is(Fault::handoff_child_recreates_inbox) : options.setup;
+  std::optional<nlohmann::json> previous_record;
+  if (previous.state == RecordRead::State::ok) previous_record = std::move(previous.record);
+  auto registration = ListenerRegistration::claim(dir, listener_record(options),
+                                                  std::move(previous_record), reset_inbox, error);
+  if (!registration) return error;
+  return std::move(*registration);
 }
 
 }  // namespace
@@ -134,34 +192,36 @@ int run_poll(const PollOptions& options) {
     std::cerr << "poll: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
   }
+  // Held from here on, so that no request to stop can end the poll between
+  // registering and giving the perch back.
+  StopSignals stop;
   const std::filesystem::path dir = perches_dir() / options.id;
-  std::string error;
-  std::optional<nlohmann::json> previous = read_record(dir, error);
-
-  // One listener per perch; a handoff child takes over from its chain root.
   const bool handoff_child = switch_on(handoff::kHandoffChild);
-  if (previous && (!handoff_child || fault_is(Fault::handoff_child_not_bypassing_guard))) {
-    const auto pid = record_pid(*previous);
-    if (pid && *pid != own_process_id() && process_alive(*pid)) {
-      if (!fault_is(Fault::duplicate_without_marker)) std::cerr << handoff::kDuplicateMarker << ' ';
-      std::cerr << "perch " << options.id << " is already polled by process " << *pid << '\n';
-      return fault_is(Fault::duplicate_exits_0) ? 0 : 1;
-    }
-  }
+  const bool under_wrapper = switch_on(handoff::kUnderWrapper);
+  HandoffWatch watch;
+
+  // A handoff child leaves a newer copy to its chain root, a poll under a
+  // wrapper to the wrapper; neither registers.
   if (handoff_child && fault_is(Fault::handoff_child_exits_1)) return 1;
-  if (switch_on(handoff::kUnderWrapper) && fault_is(Fault::defer_tag_without_pending_handoff)) {
+  if (under_wrapper && fault_is(Fault::defer_tag_without_pending_handoff)) {
     std::cerr << handoff::kDeferTag << options.id << std::endl;
   }
-  if (auto code = hand_off_if_pending(options)) return *code;
+  if (handoff_child || under_wrapper) {
+    if (auto target = watch.look_up().target) {
+      if (handoff_child) return bubble(options, *target);
+      if (const auto holder = other_holder(read_record(dir))) return refuse(options, *holder);
+      return defer(options, *target);
+    }
+  }
 
-  const bool reset_inbox =
-      options.setup || (handoff_child && fault_is(Fault::handoff_child_recreates_inbox));
-  auto registration = ListenerRegistration::claim(dir, listener_record(options),
-                                                  std::move(previous), reset_inbox, error);
-  if (!registration) {
-    std::cerr << "poll: " << error << '\n';
+  Claim claim = claim_perch(options, dir, handoff_child);
+  if (const auto* refused = std::get_if<Refused>(&claim)) return refuse(options, refused->holder);
+  if (const auto* error = std::get_if<std::string>(&claim)) {
+    std::cerr << "poll: " << *error << '\n';
     return 1;
   }
+  // `claim` holds the registration until the poll ends; it then gives the
+  // perch back.
 
   // Messages waiting before the poll started stay in the inbox for the
   // hooks; the poll announces what arrives while it listens, and never
@@ -172,17 +232,32 @@ int run_poll(const PollOptions& options) {
   }
   std::set<std::string> announced = inbox_names(inbox);
   auto pulse_due = pulse_deadline(options);
-  for (;;) {
+  for (bool first = true;; first = false) {
+    // The chain root relays to a newer copy, holding the perch meanwhile;
+    // the copy takes it over as a handoff child and gives it back.
+    if (!handoff_child && !under_wrapper) {
+      if (auto target = watch.look_up().target) {
+        if (auto code = relay(options, std::move(*target), watch, stop)) return *code;
+      }
+    } else if (!first) {
+      if (auto target = watch.look_up().target) {
+        return handoff_child ? bubble(options, *target) : defer(options, *target);
+      }
+    }
+    if (const auto signal = stop.received()) {
+      std::cerr << "poll " << options.id << ": stopped by " << stop_signal_name(*signal) << '\n';
+      return stopped_exit_code(*signal);
+    }
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {
       (fault_is(Fault::pulse_on_stderr) ? std::cerr : std::cout)
           << handoff::kPulseTrigger << std::endl;
       return fault_is(Fault::pulse_exits_1) ? 1 : 0;
     }
-    std::this_thread::sleep_for(pulse_due
-                                    ? std::min<Clock::duration>(kWakeInterval, *pulse_due - now)
-                                    : Clock::duration(kWakeInterval));
-    if (auto code = hand_off_if_pending(options)) return *code;
+    const auto wait = pulse_due ? std::min<Clock::duration>(kWakeInterval, *pulse_due - now)
+                                : Clock::duration(kWakeInterval);
+    stop.wait_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
+    if (stop.received()) continue;
     for (const std::string& name : inbox_names(inbox)) {
       if (!announced.insert(name).second) continue;
       std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\"" << name << "\">"

@@ -13,8 +13,14 @@ int run_whoami() {
               << " is not set, so no perch can be matched to this session\n";
     return 1;
   }
+  std::vector<Perch> perches;
+  std::string error;
+  if (!scan_perches(perches, error)) {
+    std::cerr << "whoami: " << error << '\n';
+    return 1;
+  }
   int found = 0;
-  for (const Perch& perch : scan_perches()) {
+  for (const Perch& perch : perches) {
     if (perch.record.value("session_id", std::string()) != *session) continue;
     if (!record_online(perch.record)) continue;
     std::cout << perch.id << '\n';

@@ -1,0 +1,73 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "atomic_file.h"
+
+namespace tool {
+namespace {
+
+std::error_code last_error() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+// A reader that opened the target without FILE_SHARE_DELETE blocks the
+// rename for as long as it reads; such readers read a small record and
+// close it. Bounded, so a file held open for good fails the write.
+constexpr int kRenameAttempts = 50;
+constexpr std::chrono::milliseconds kRenamePause{10};
+
+HANDLE create_unique_beside(const std::filesystem::path& target, std::wstring& name) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = target.wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
+           std::to_wstring(counter++) + L".tmp";
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+std::error_code write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::error_code replace_file_atomically(const std::filesystem::path& target,
+                                        std::string_view bytes) {
+  std::wstring temporary;
+  const HANDLE file = create_unique_beside(target, temporary);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  std::error_code error = write_all(file, bytes);
+  if (!error && !::FlushFileBuffers(file)) error = last_error();
+  ::CloseHandle(file);
+  for (int attempt = 0; !error; ++attempt) {
+    if (::MoveFileExW(temporary.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return {};
+    }
+    const DWORD code = ::GetLastError();
+    const bool busy = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+    if (!busy || attempt + 1 >= kRenameAttempts) {
+      error = {static_cast<int>(code), std::system_category()};
+    } else {
+      std::this_thread::sleep_for(kRenamePause);
+    }
+  }
+  ::DeleteFileW(temporary.c_str());
+  return error;
+}
+
+}  // namespace tool
