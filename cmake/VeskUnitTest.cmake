@@ -1,14 +1,17 @@
-# vesk_unit_test(<name> SOURCES ... LIBS ...)
+# vesk_unit_test(<name> SOURCES ... LIBS ... [LABEL label])
 # One GoogleTest executable of the project's own unit tests, each test case a
-# CTest test labelled `unit`. Discovery runs at test time, so a cross build
+# CTest test labelled `unit` (or LABEL). Discovery runs at test time, so a cross build
 # never starts a target executable while building.
 function(vesk_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS unit)
+    PROPERTIES LABELS ${ARG_LABEL})
 endfunction()

@@ -6,6 +6,13 @@
 
 #include "testing/vesk_home.h"
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace tool_testing;
@@ -60,6 +67,27 @@ TEST_F(Live, StartMergesAFlatPsychePerchIntoAnOccupiedNestedPlace) {
   EXPECT_EQ(read_text(nested() / "inbox" / "a.msg"), "a");
   EXPECT_EQ(read_text(nested() / "inbox" / "b.msg"), "b");
   EXPECT_EQ(read_text(nested() / "notes.txt"), "notes");
+}
+
+TEST_F(Live, StartNeverMovesAFlatPsychePerchThatALiveProcessHolds) {
+  home_.write(flat() / "info.json",
+              R"({"vesk_id":"a1-psyche","pid":)" + std::to_string(getpid()) + "}");
+  const VeskRun run = home_.run({"live", "start", "a1"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(contains(run.err, "held by process " + std::to_string(getpid()))) << run.err;
+  EXPECT_TRUE(fs::exists(flat() / "info.json"));
+  EXPECT_FALSE(fs::exists(nested()));
+  EXPECT_FALSE(contains(home_.run({"list"}).out, "LIVE:a1"));
+}
+
+TEST_F(Live, AFailedStartLeavesNothingLive) {
+  const std::string id(250, 'x');  // its psyche perch's name is too long for a file name
+  const VeskRun run = home_.run({"live", "start", id});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_FALSE(run.err.empty());
+  const VeskRun list = home_.run({"list", "--all"});
+  EXPECT_FALSE(contains(list.out, id)) << list.out;
+  EXPECT_FALSE(fs::exists(home_.perches() / id));
 }
 
 TEST_F(Live, StopMarksTheAgentOffline) {

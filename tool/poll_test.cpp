@@ -11,6 +11,7 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +75,43 @@ TEST(DuplicateGuard, AHandoffChildGivesThePerchBackToItsLiveChainRoot) {
   EXPECT_EQ(read_record(home, "p1")["pid"], getpid());
 }
 
+TEST(DuplicateGuard, ARecordOfAReusedPidIsTakenOver) {
+  const VeskHome home;
+  // This test's pid is running, but it did not start at the recorded time.
+  home.write(home.perches() / "p1" / "info.json", R"({"vesk_id":"p1","pid":)" +
+                                                      std::to_string(getpid()) +
+                                                      R"(,"pid_start":1,"state":"listener"})");
+  const VeskRun run = home.run(kPollOnce);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_FALSE(contains(run.err, "DUPLICATE:")) << run.err;
+}
+
+TEST(DuplicateGuard, AMalformedRecordIsKeptAsideAndReplaced) {
+  const VeskHome home;
+  home.write(home.perches() / "p1" / "info.json", "{not json");
+  const VeskRun run = home.run(kPollOnce);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, "malformed info.json")) << run.err;
+  std::ifstream kept(home.perches() / "p1" / "info.json.corrupt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{not json");
+  EXPECT_EQ(home.record("p1")["state"], "offline");
+}
+
+TEST(DuplicateGuard, AFailedWriteSaysWhyAndLeavesNoTemporaryFile) {
+  const VeskHome home;
+  fs::create_directories(home.perches() / "p1" / "info.json");  // cannot be replaced by a file
+  const VeskRun run = home.run(kPollOnce);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(contains(run.err, "cannot write")) << run.err;
+  EXPECT_TRUE(contains(run.err, "info.json: ")) << "the reason is missing: " << run.err;
+  for (const auto& entry : fs::directory_iterator(home.perches() / "p1")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "info.json" || name == "inbox" || name == "ready" ||
+                name == "info.json.corrupt")
+        << "left behind: " << name;
+  }
+}
+
 struct InboxCase {
   const char* label;
   Env env;
@@ -101,6 +139,8 @@ const InboxCase kInboxCases[] = {
     {"handoff_child", {{"VESK_HANDOFF_CHILD", "1"}}, {}, true},
     {"under_wrapper", {{"VESK_UNDER_WRAPPER", "1"}}, {}, true},
     {"setup_resets", {}, {"--setup"}, false},
+    // Its chain root did the set-up; messages may have arrived since.
+    {"handoff_child_ignores_setup", {{"VESK_HANDOFF_CHILD", "1"}}, {"--setup"}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Inbox, testing::ValuesIn(kInboxCases),
@@ -214,5 +254,64 @@ TEST_F(Relay, FollowsABubbleToTheNextCopy) {
   EXPECT_TRUE(contains(run.out, "copy b args:")) << run.out;
   EXPECT_TRUE(contains(run.out, "copy c args:")) << run.out;
 }
+
+TEST_F(Relay, RunsACopyThatKeepsBubblingOnlyOnce) {
+  const fs::path b = install_fake("b", 42);  // bubbles, and the manifest keeps naming it
+  home_.write_manifest(b.parent_path());
+  const VeskRun run = run_root();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_TRUE(contains(run.err, "stopping the relay")) << run.err;
+  std::size_t starts = 0;
+  for (std::size_t at = 0; (at = run.out.find("copy b args:", at)) != std::string::npos; ++at)
+    ++starts;
+  EXPECT_EQ(starts, 1u) << run.out;
+}
+
+#ifndef _WIN32
+// A request to stop ends the wait loop, and the poll gives its perch back
+// before it ends, whichever of the usual signals it was.
+class StopSignal : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, GivesThePerchBack) {
+  const VeskHome home;
+  auto poll = home.start({"poll", "p1", "listen", "--pulse-interval", "30"});
+  ASSERT_TRUE(wait_until([&] { return home.record("p1").contains("pid"); }));
+  ::kill(home.record("p1")["pid"].get<pid_t>(), GetParam());
+  const VeskRun run = poll.get();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 128 + GetParam()) << run.err;
+  EXPECT_FALSE(home.record("p1").contains("pid")) << home.record("p1").dump();
+  EXPECT_EQ(home.record("p1")["state"], "offline");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+// The root holds the perch and the copy takes it over as a handoff child;
+// ending the root must end the copy too, and free the perch.
+TEST(RelayStop, EndingTheChainRootEndsItsCopy) {
+  const VeskHome home;
+  const fs::path copy = home.install_copy("inst");
+  auto root = home.start({"poll", "p1", "listen", "--pulse-interval", "30"},
+                         {{"KIV_TRAMPOLINE_GUARD", "1"}});
+  ASSERT_TRUE(wait_until([&] { return home.record("p1").contains("pid"); }));
+  const pid_t root_pid = home.record("p1")["pid"].get<pid_t>();
+  home.write_manifest(copy.parent_path());
+  pid_t copy_pid = 0;
+  ASSERT_TRUE(wait_until([&] {
+    const auto record = home.record("p1");
+    copy_pid = record.contains("pid") ? record["pid"].get<pid_t>() : 0;
+    return copy_pid != 0 && copy_pid != root_pid;
+  }));
+  ::kill(root_pid, SIGTERM);
+  const VeskRun run = root.get();
+  EXPECT_FALSE(run.timed_out) << run.err;
+  EXPECT_TRUE(contains(run.err, "HANDOFF:p1 target=")) << run.err;
+  EXPECT_NE(::kill(copy_pid, 0), 0) << "the copy outlived its chain root";
+  const VeskRun next = home.run(kPollOnce);
+  EXPECT_EQ(next.code, 0) << next.err;
+  EXPECT_FALSE(contains(next.err, "DUPLICATE:")) << next.err;
+}
+#endif
 
 }  // namespace

@@ -158,7 +158,7 @@ int run_live_start(const LiveStartOptions& options) {
   std::string error;
   bool started = false;
   {
-    fs::create_directories(dir / kInboxDirName, fs_error);
+    fs::create_directories(dir, fs_error);
     const auto lock = fs_error ? std::nullopt : lock_perch(dir, error);
     if (fs_error) error = "cannot create " + dir.string() + ": " + fs_error.message();
     RecordRead existing = lock ? read_record(dir) : RecordRead{};

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,14 +66,30 @@ class VeskHome {
     return copy;
   }
 
+  // The record of perch `id`, or null while there is none that parses.
+  nlohmann::json record(const std::string& id) const {
+    std::ifstream in(perches() / id / "info.json", std::ios::binary);
+    nlohmann::json record = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    return record.is_discarded() ? nlohmann::json() : record;
+  }
+
+  // Runs vesk in the background; the future gives the run.
+  std::future<VeskRun> start(std::vector<std::string> args, Env env = {},
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    return std::async(std::launch::async, [this, args = std::move(args), env = std::move(env),
+                                           limit] { return run(args, env, limit); });
+  }
+
   // Runs vesk with `args`; a run that does not end within `limit` is killed
   // and reported as timed out.
   VeskRun run(std::vector<std::string> args, Env env = {},
               std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
-    fixtures::ProcessSpec spec{VESK_EXE, std::move(args), std::move(env), limit};
-    spec.env.emplace_back("HOME", path().string());
-    spec.env.emplace_back("USERPROFILE", path().string());
-    spec.env.emplace_back("KIV_HOME", (path() / ".kiv").string());
+    // `env` comes last, so that a test can change the home's variables too.
+    Env home_env = {{"HOME", path().string()},
+                    {"USERPROFILE", path().string()},
+                    {"KIV_HOME", (path() / ".kiv").string()}};
+    home_env.insert(home_env.end(), env.begin(), env.end());
+    fixtures::ProcessSpec spec{VESK_EXE, std::move(args), std::move(home_env), limit};
     fixtures::ProcessResult result;
     const std::error_code error = fixtures::run_process(spec, result);
     if (error) throw std::system_error(error, "running vesk");
@@ -81,6 +99,17 @@ class VeskHome {
  private:
   fixtures::TempDir dir_;
 };
+
+// Waits up to `limit` for `condition()` to hold; whether it did.
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
