@@ -68,6 +68,10 @@ class UnusableHome : public testing::TestWithParam<UnusableHomeCase> {};
 TEST_P(UnusableHome, StopsBeforeWritingAnything) {
   const UnusableHomeCase& c = GetParam();
   const VeskHome home;
+  const fs::path here_kiv = fs::current_path() / ".kiv";
+  const fs::path here_relative = fs::current_path() / "relative-kiv";
+  const bool had_kiv = fs::exists(here_kiv);
+  const bool had_relative = fs::exists(here_relative);
   for (const auto& args :
        {std::vector<std::string>{"poll", "p1", "--pulse-interval", "0"},
         std::vector<std::string>{"live", "start", "a1"}, std::vector<std::string>{"list"}}) {
@@ -75,8 +79,8 @@ TEST_P(UnusableHome, StopsBeforeWritingAnything) {
     EXPECT_EQ(run.code, 2) << args[0] << ": " << run.err;
     EXPECT_TRUE(contains(run.err, c.says)) << run.err;
   }
-  EXPECT_FALSE(fs::exists(fs::current_path() / ".kiv"));
-  EXPECT_FALSE(fs::exists(fs::current_path() / "relative-kiv"));
+  EXPECT_EQ(fs::exists(here_kiv), had_kiv) << "wrote into the current directory";
+  EXPECT_EQ(fs::exists(here_relative), had_relative) << "wrote into the current directory";
 }
 
 INSTANTIATE_TEST_SUITE_P(

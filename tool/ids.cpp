@@ -4,6 +4,9 @@ namespace tool {
 
 std::optional<std::string> invalid_id_reason(std::string_view id) {
   if (id.empty()) return "an id must not be empty";
+  if (id.size() > kMaxIdBytes) {
+    return "an id must not be longer than " + std::to_string(kMaxIdBytes) + " bytes";
+  }
   if (id == "." || id == "..") return "an id must not be '.' or '..'";
   for (const char c : id) {
     const auto u = static_cast<unsigned char>(c);

@@ -80,14 +80,22 @@ TEST_F(Live, StartNeverMovesAFlatPsychePerchThatALiveProcessHolds) {
   EXPECT_FALSE(contains(home_.run({"list"}).out, "LIVE:a1"));
 }
 
-TEST_F(Live, AFailedStartLeavesNothingLive) {
-  const std::string id(250, 'x');  // its psyche perch's name is too long for a file name
-  const VeskRun run = home_.run({"live", "start", id});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_FALSE(run.err.empty());
-  const VeskRun list = home_.run({"list", "--all"});
-  EXPECT_FALSE(contains(list.out, id)) << list.out;
-  EXPECT_FALSE(fs::exists(home_.perches() / id));
+TEST_F(Live, AStartThatFailsLeavesNothingLive) {
+  const std::string long_id(250, 'x');  // its psyche perch's name would not fit a file name
+  const VeskRun refused = home_.run({"live", "start", long_id});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_TRUE(contains(refused.err, "longer than")) << refused.err;
+  EXPECT_FALSE(fs::exists(home_.perches() / long_id));
+
+  // A stopped agent whose psyche perch cannot be laid out stays stopped.
+  ASSERT_EQ(home_.run({"live", "start", "a1"}).code, 0);
+  ASSERT_EQ(home_.run({"live", "stop", "a1"}).code, 0);
+  fs::remove_all(home_.perches() / "a1" / "nested");
+  home_.write(home_.perches() / "a1" / "nested", "a file where a directory belongs");
+  const VeskRun failed = home_.run({"live", "start", "a1"});
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_FALSE(contains(home_.run({"list"}).out, "LIVE:a1"));
+  EXPECT_EQ(home_.record("a1")["state"], "offline");
 }
 
 TEST_F(Live, StopMarksTheAgentOffline) {
