@@ -169,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{
             {"new-alarm", "--message-file=b", "zorrel", "5m", "hi"},
             R"(Some(NewAlarm { self_id: "zorrel", time_spec: "5m", message_file: Some("b"), message: ["hi"] }))"},
+        // "--" ends the options: every later word is a value, once.
+        Accepted{
+            {"new-alarm", "zorrel", "5m", "--", "--foo", "bar"},
+            R"(Some(NewAlarm { self_id: "zorrel", time_spec: "5m", message_file: None, message: ["--foo", "bar"] }))"},
+        Accepted{
+            {"new-alarm", "zorrel", "5m", "hi", "--", "x"},
+            R"(Some(NewAlarm { self_id: "zorrel", time_spec: "5m", message_file: None, message: ["hi", "--", "x"] }))"},
+        Accepted{{"send", "--", "bob"},
+                 R"(Some(Send { target: "bob", from: None, reply_to: None, deferred: false }))"},
+        Accepted{{"send", "--", "--"},
+                 R"(Some(Send { target: "--", from: None, reply_to: None, deferred: false }))"},
         Accepted{{"version-remind", "1.10.9"}, R"(Some(VersionRemind { old: "1.10.9" }))"},
         Accepted{{"hook-subagent-start"}, "Some(HookSubagentStart)"},
         Accepted{{"hook-subagent-stop"}, "Some(HookSubagentStop)"},
@@ -230,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{{"live", "bogus"}, ErrorKind::invalid_subcommand, "'bogus'"},
         Rejected{{"live", "help"}, ErrorKind::invalid_subcommand, "'help'"},
         Rejected{{"-x"}, ErrorKind::unknown_argument, "'-x'"},
-        Rejected{{"--", "whoami"}, ErrorKind::unknown_argument, "'--'"},
+        // After "--" every word is a value, and the root takes none.
+        Rejected{{"--", "whoami"}, ErrorKind::unknown_argument, "'whoami'"},
         Rejected{{"live", "--all"}, ErrorKind::unknown_argument, "'--all'"},
         Rejected{{"poll"}, ErrorKind::missing_required_argument, "<ID>"},
         Rejected{{"poll", "z", "--bogus"}, ErrorKind::unknown_argument, "'--bogus'"},
@@ -263,7 +275,6 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{{"signoff"}, ErrorKind::missing_required_argument, "<ID>"},
         Rejected{{"setup", "a", "b", "c"}, ErrorKind::unknown_argument, "'c'"},
         Rejected{{"whoami", "x"}, ErrorKind::unknown_argument, "'x'"},
-        Rejected{{"send", "--", "x"}, ErrorKind::unknown_argument, "'--'"},
         Rejected{{"live", "pulse-wait"}, ErrorKind::missing_required_argument, "<SECONDS>"},
         Rejected{{"live", "pulse-wait", "-1"}, ErrorKind::unknown_argument, "'-1'"},
         Rejected{{"live", "pulse-wait", "1.5"}, ErrorKind::invalid_value, "'1.5'"},

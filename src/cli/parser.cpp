@@ -101,21 +101,26 @@ std::optional<Error> Parser::parse(const CommandSpec& command, Matches& out) {
   Given given;
   std::size_t next_positional = 0;  // index into command.args
   bool trailing = false;            // set once a trailing list has its first word
+  bool only_values = false;         // set by "--": every later word is a positional value
   while (next_ < words_.size()) {
     const std::string_view word = words_[next_++];
     if (trailing) {
       if (auto error = store(command, command.args[next_positional], word, out)) return error;
       continue;
     }
-    if (word.size() > 2 && word.starts_with("--")) {
+    if (word == "--" && !only_values) {
+      only_values = true;
+      continue;
+    }
+    if (!only_values && word.size() > 2 && word.starts_with("--")) {
       if (auto error = parse_option(command, word, given, out)) return error;
       continue;
     }
-    if (word.size() > 1 && word[0] == '-') {
+    if (!only_values && word.size() > 1 && word[0] == '-') {
       if (auto error = parse_short(command, word, given, out)) return error;
       continue;
     }
-    if (!command.subcommands.empty()) {
+    if (!only_values && !command.subcommands.empty()) {
       if (const CommandSpec* sub = find_subcommand(command, word)) {
         // The subcommand reads every remaining word.
         out.subcommand.push_back({std::string(sub->name), {}});
