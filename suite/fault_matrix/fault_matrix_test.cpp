@@ -242,4 +242,16 @@ TEST(FailureReport, ShowsTheCommandAndTheSandboxAndCanKeepIt) {
   EXPECT_TRUE(fs::exists(dir / ".claude" / "settings.json")) << dir;
 }
 
+// Whatever a check's message names, the report shows the whole outcome: a
+// marker on the wrong stream is in plain sight.
+TEST(FailureReport, ShowsTheExitCodeAndBothStreams) {
+  const SuiteRun run = run_suite(
+      {"--gtest_filter=under_wrapper_env_without_handoff_polls_normally"}, "pulse-on-stderr");
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_NE(output.find("stdout must contain PULSE_TRIGGER; got: "), std::string::npos) << output;
+  EXPECT_NE(output.find("exit code: 0"), std::string::npos) << output;
+  EXPECT_NE(output.find("stdout: \"\""), std::string::npos) << output;
+  EXPECT_NE(output.find("stderr: \"PULSE_TRIGGER\\n\""), std::string::npos) << output;
+}
+
 }  // namespace

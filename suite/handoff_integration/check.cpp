@@ -24,6 +24,10 @@ void note(std::string_view key, std::string value) {
   notes.emplace_back(key, std::move(value));
 }
 
+void forget_note(std::string_view key) {
+  std::erase_if(notes, [&](const auto& entry) { return entry.first == key; });
+}
+
 void clear_notes() {
   notes.clear();
 }
@@ -45,6 +49,16 @@ void check_step(const std::error_code& error, std::string_view step, std::source
 
 std::string describe(std::string_view text) {
   return cli::debug_quoted(text);
+}
+
+std::string describe_cut(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return describe(text);
+  std::size_t cut = limit;
+  // Back up over continuation bytes to the start of the character.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return describe(text.substr(0, cut)) + " [cut: " + std::to_string(text.size() - cut) +
+         " more bytes]";
 }
 
 void fail_comparison(std::string_view relation, const std::string& left, const std::string& right,

@@ -70,7 +70,13 @@ void check_ne(const L& left, const R& right, std::string_view message = {},
 // Context that a failure report shows after its message, such as the last
 // tool command a scenario ran; one value per key, per scenario thread.
 void note(std::string_view key, std::string value);
+void forget_note(std::string_view key);
 void clear_notes();
+
+// `text` quoted as the reports show values, cut after `limit` bytes (at a
+// character boundary) with the cut said, so that a long stream stays
+// readable.
+std::string describe_cut(std::string_view text, std::size_t limit);
 
 inline bool contains(std::string_view text, std::string_view marker) {
   return text.find(marker) != std::string_view::npos;
