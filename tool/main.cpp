@@ -1,5 +1,6 @@
 // The reference build of vesk: hands off to a newer installed copy of
 // itself when there is one, and otherwise runs the command it was given.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ int report(const cli::Error& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGCHLD
+  std::signal(SIGCHLD, SIG_DFL);  // ignored, it would make every wait for a child fail
+#endif
   if (!tool::configure_fault()) {
     std::cerr << "vesk: VESK_REFERENCE_FAULT names no known fault: '"
               << tool::env_var("VESK_REFERENCE_FAULT").value_or("") << "'\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "daemon.h"
 #include "environment.h"
 #include "faults.h"
 #include "ids.h"
@@ -107,6 +108,8 @@ int run_live_start(const LiveStartOptions& options) {
     std::cerr << "live start: " << error << '\n';
     return 1;
   }
+  // Deliberate fault: a background process that outlives the command.
+  if (fault_is(Fault::live_start_leaves_daemon)) leave_daemon(options.id);
   std::cout << "started live agent " << options.id << '\n';
   return 0;
 }
