@@ -30,13 +30,21 @@ const char* name_of(int signal) {
   return "a signal";
 }
 
+// Linux keeps a blocked signal pending even when it is ignored, so the ones
+// that the suite's parent ignores (nohup's SIGHUP) are left out.
+bool ignored(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 void handle_interruptions(bool keep_dirs) {
   sigset_t set;
   ::sigemptyset(&set);
-  for (const Interruption& interruption : kInterruptions)
-    ::sigaddset(&set, interruption.signal);
+  for (const Interruption& interruption : kInterruptions) {
+    if (!ignored(interruption.signal)) ::sigaddset(&set, interruption.signal);
+  }
   // Threads started from now on inherit the mask; tools start with an empty one.
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread([set, keep_dirs] {

@@ -84,6 +84,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSuite,
                                          Interruption{"SIGHUP", SIGHUP, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under nohup the suite keeps ignoring hangups, as its parent asked.
+TEST(InterruptedSuite, AHangupIgnoredByItsParentStaysIgnored) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  std::thread suite([&] {
+    whole_suite::run_suite(run,
+                           {{"--gtest_filter=" + std::string(kScenario)}, {}, {"/usr/bin/nohup"}});
+  });
+  const std::optional<pid_t> pid = suite_polling(run.marker);
+  if (pid) ::kill(*pid, SIGHUP);
+  suite.join();
+  ASSERT_TRUE(pid) << "the scenario never reached its bypass poll:\n"
+                   << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
 // Kept for inspection, the directories stay, and the output says where.
 TEST(InterruptedSuite, KeepsTheDirectoriesWhenAskedTo) {
   whole_suite::SuiteRun run = whole_suite::prepare_run();
