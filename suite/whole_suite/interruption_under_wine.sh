@@ -42,7 +42,12 @@ status=$?
 
 [ "$status" -eq 130 ] || fail "exit status $status, expected 130"
 grep -q "interrupted by Ctrl-C" "$out" || fail "the interruption was not reported"
-sleep 0.2
+# A process that Windows has ended may take Wine a moment to take down.
+waited=0
+while [ -n "$(tools)" ] && [ "$waited" -lt 40 ]; do
+  sleep 0.05
+  waited=$((waited + 1))
+done
 [ -z "$(tools)" ] || fail "tools still running: $(tools)"
 [ "$(suite_dirs)" = "$before" ] || fail "temporary directories left: $(suite_dirs)"
 echo "interrupted suite exited with 130 and left nothing"
