@@ -41,6 +41,7 @@ constexpr FaultName kFaultNames[] = {
     {"psyche-perch-in-both-places", Fault::psyche_perch_in_both_places},
     {"relocation-leaves-flat-dir", Fault::relocation_leaves_flat_dir},
     {"relocation-drops-record", Fault::relocation_drops_record},
+    {"live-start-leaves-daemon", Fault::live_start_leaves_daemon},
 };
 
 Fault configured = Fault::none;

@@ -51,6 +51,7 @@ enum class Fault {
   psyche_perch_in_both_places,
   relocation_leaves_flat_dir,
   relocation_drops_record,
+  live_start_leaves_daemon,
 };
 
 struct FaultName {

@@ -4,6 +4,10 @@
 // with the message of the check that the fault trips. Every row also checks
 // that the run left nothing behind: no temporary directory, no process.
 //
+// A fault that leaves a process running trips no check of a scenario: its
+// rows expect the scenario to pass and the suite to end that process with
+// the scenario.
+//
 // Checks that no fault of the tool can trip, and so have no row:
 // - "expected vesk.exe in install_dir for this test": only a tool file that
 //   is missing from its own directory trips it, and then the suite could not
@@ -11,16 +15,12 @@
 // - the "failed to run vesk ..." steps: only a tool that cannot be started.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "fixtures/process.h"
-#include "fixtures/temp_dir.h"
+#include "whole_suite/suite_child.h"
 
 namespace {
 
@@ -127,75 +127,32 @@ const FaultRow kFaultRows[] = {
      "legacy flat psyche perch should have been removed after relocate; stderr="},
 };
 
-// One run of the suite with a temporary directory of its own and a marker
-// variable that every process it starts inherits.
-struct SuiteRun {
-  fixtures::TempDir tmpdir;
-  std::string marker;
-  fixtures::ProcessResult result;
+// A fault that no scenario check sees, and that the suite must clean up
+// after: the scenario passes, and nothing the tool started is left.
+struct LeftoverRow {
+  const char* fault;
+  const char* scenario;
 };
 
-std::string unique_marker() {
-  std::random_device random;
-  return std::to_string(random()) + std::to_string(random());
-}
+const LeftoverRow kLeftoverRows[] = {
+    // A daemon that left the tool's process group and session.
+    {"live-start-leaves-daemon", "nested_psyche_layout"},
+};
 
-SuiteRun run_suite(std::vector<std::string> args, const std::string& fault) {
-  SuiteRun run;
-  std::error_code error;
-  run.tmpdir = fixtures::TempDir::create(error);
-  if (error) throw std::system_error(error, "row temporary directory");
-  run.marker = unique_marker();
-  const fixtures::ProcessSpec spec{SUITE_EXE,
-                                   std::move(args),
-                                   {{"VESK_REFERENCE_FAULT", fault},
-                                    {"TMPDIR", run.tmpdir.path().string()},
-                                    {"VESK_FAULT_ROW", run.marker}},
-                                   std::chrono::minutes(2)};
-  error = fixtures::run_process(spec, run.result);
-  if (error) throw std::system_error(error, "running the suite");
+using whole_suite::expect_nothing_left_behind;
+
+whole_suite::SuiteRun run_suite(std::vector<std::string> args, const std::string& fault) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run, {std::move(args), {{"VESK_REFERENCE_FAULT", fault}}, {}});
   return run;
-}
-
-// Processes that carry the row's marker in their environment.
-std::vector<std::string> processes_with_marker(const std::string& marker) {
-  const std::string needle = "VESK_FAULT_ROW=" + marker;
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    std::ifstream in(entry.path() / "environ", std::ios::binary);
-    const std::string environ_text{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-    std::size_t at = environ_text.find(needle);
-    for (; at != std::string::npos; at = environ_text.find(needle, at + 1)) {
-      const bool starts = at == 0 || environ_text[at - 1] == '\0';
-      const std::size_t end = at + needle.size();
-      if (starts && (end == environ_text.size() || environ_text[end] == '\0')) {
-        found.push_back(entry.path().filename().string());
-        break;
-      }
-    }
-  }
-  return found;
-}
-
-void expect_nothing_left_behind(const SuiteRun& run) {
-  EXPECT_TRUE(fs::is_empty(run.tmpdir.path()))
-      << "the suite left files in its temporary directory " << run.tmpdir.path();
-  auto left = processes_with_marker(run.marker);
-  // A process that was just killed may take a moment to be gone from /proc.
-  for (int attempt = 0; attempt < 20 && !left.empty(); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    left = processes_with_marker(run.marker);
-  }
-  EXPECT_TRUE(left.empty()) << "processes still running: " << testing::PrintToString(left);
 }
 
 class FaultMatrix : public testing::TestWithParam<FaultRow> {};
 
 TEST_P(FaultMatrix, TheScenarioFailsWithItsMessage) {
   const FaultRow& row = GetParam();
-  const SuiteRun run = run_suite({std::string("--gtest_filter=") + row.scenario}, row.fault);
+  const whole_suite::SuiteRun run =
+      run_suite({std::string("--gtest_filter=") + row.scenario}, row.fault);
   const std::string output = run.result.out + run.result.err;
   EXPECT_FALSE(run.result.timed_out);
   EXPECT_NE(run.result.exit_code, 0) << output;
@@ -208,18 +165,34 @@ TEST_P(FaultMatrix, TheScenarioFailsWithItsMessage) {
   expect_nothing_left_behind(run);
 }
 
-std::string row_name(const testing::TestParamInfo<FaultRow>& info) {
+template <class Row>
+std::string row_name(const testing::TestParamInfo<Row>& info) {
   std::string name = std::string(info.param.fault) + "_" + info.param.scenario;
-  for (char& c : name) {
-    if (c == '-') c = '_';
-  }
+  std::replace(name.begin(), name.end(), '-', '_');
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, testing::ValuesIn(kFaultRows), row_name);
+INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, testing::ValuesIn(kFaultRows), row_name<FaultRow>);
+
+class LeftoverFaults : public testing::TestWithParam<LeftoverRow> {};
+
+TEST_P(LeftoverFaults, TheScenarioPassesAndItsProcessesEndWithIt) {
+  const LeftoverRow& row = GetParam();
+  const whole_suite::SuiteRun run =
+      run_suite({std::string("--gtest_filter=") + row.scenario}, row.fault);
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_EQ(run.result.exit_code, 0) << output;
+  EXPECT_NE(output.find(std::string("[       OK ] handoff_integration.") + row.scenario),
+            std::string::npos)
+      << output;
+  expect_nothing_left_behind(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LeftoverFaults, testing::ValuesIn(kLeftoverRows),
+                         row_name<LeftoverRow>);
 
 TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
-  const SuiteRun run = run_suite({}, "");
+  const whole_suite::SuiteRun run = run_suite({}, "");
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 19 tests."), std::string::npos) << output;
@@ -228,7 +201,7 @@ TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
 }
 
 TEST(FailureReport, ShowsTheCommandAndTheSandboxAndCanKeepIt) {
-  const SuiteRun run = run_suite(
+  const whole_suite::SuiteRun run = run_suite(
       {"--gtest_filter=handoff_none_when_manifest_missing_passes_through", "--keep-failed-dirs"},
       "list-without-hint");
   const std::string output = run.result.out + run.result.err;

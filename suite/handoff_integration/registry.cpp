@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check.h"
+#include "fixtures/process_scope.h"
 
 namespace suite {
 namespace {
@@ -18,6 +19,8 @@ class ScenarioTest : public testing::Test {
       GTEST_SKIP() << scenario_.ignore_message.value_or("");
     }
     clear_notes();
+    // What the scenario's tools leave running ends with the scenario.
+    const fixtures::ProcessScope processes;
     try {
       scenario_.body();
     } catch (const ScenarioAborted&) {

@@ -1,12 +1,14 @@
 // `live start` and `live stop`. The reference tool keeps a live agent as
-// records only: it starts no background process, so nothing it starts can
-// outlive a caller that never stops the agent.
+// records only: it starts no background process (unless a deliberate fault
+// asks for one), so nothing it starts can outlive a caller that never stops
+// the agent.
 #include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
 #include "commands.h"
+#include "daemon.h"
 #include "environment.h"
 #include "faults.h"
 #include "ids.h"
@@ -172,6 +174,8 @@ int run_live_start(const LiveStartOptions& options) {
     if (made_perch) fs::remove_all(dir, fs_error);
     return 1;
   }
+  // Deliberate fault: a background process that outlives the command.
+  if (fault_is(Fault::live_start_leaves_daemon)) leave_daemon(options.id);
   std::cout << "started live agent " << options.id << '\n';
   return 0;
 }

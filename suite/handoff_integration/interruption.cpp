@@ -1,0 +1,34 @@
+#include "handoff_integration/interruption.h"
+
+#include <cstdio>
+#include <string>
+
+#include "fixtures/process_scope.h"
+#include "fixtures/temp_dir.h"
+
+namespace suite {
+
+// stdio rather than iostreams: the scenario's thread may be stopped anywhere,
+// and GoogleTest writes with stdio too.
+void clean_up_after_interruption(std::string_view cause, bool keep_dirs) {
+  const std::string what(cause);
+  std::fprintf(stderr,
+               "\nhandoff_integration: interrupted by %s; ending the running tools "
+               "(interrupt again to stop at once)\n",
+               what.c_str());
+  fixtures::end_every_process();
+  for (const std::filesystem::path& dir : fixtures::take_every_temp_dir()) {
+    if (keep_dirs) {
+      std::fprintf(stderr, "kept temporary directory of interrupted scenario: %s\n",
+                   dir.string().c_str());
+    } else if (const std::error_code error = fixtures::remove_tree(dir)) {
+      std::fprintf(stderr, "could not remove temporary directory %s: %s\n", dir.string().c_str(),
+                   error.message().c_str());
+    }
+  }
+  std::fprintf(stderr, "handoff_integration: run interrupted by %s\n", what.c_str());
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+}  // namespace suite

@@ -1,0 +1,128 @@
+// Interrupting the suite mid-scenario: it ends the running tool and whatever
+// that started, removes the scenario's temporary directories, says so, and
+// exits with 128 + the signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "whole_suite/suite_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The scenario's second run polls for two seconds as a handoff child.
+constexpr char kScenario[] = "handoff_child_env_bypasses_duplicate_guard";
+constexpr char kBypassRun[] = "VESK_HANDOFF_CHILD=1";
+
+std::string command_line(pid_t pid) {
+  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "cmdline", std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+// Waits until the suite runs the scenario's bypass poll; returns the suite's pid.
+std::optional<pid_t> suite_polling(const std::string& marker) {
+  for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
+    std::optional<pid_t> suite;
+    bool polling = false;
+    for (pid_t pid : whole_suite::processes_with_marker(marker)) {
+      const std::string line = command_line(pid);
+      if (line.find("handoff_integration") != std::string::npos) suite = pid;
+      if (line.find(" poll ") != std::string::npos && whole_suite::environment_has(pid, kBypassRun))
+        polling = true;
+    }
+    if (suite && polling) return suite;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::nullopt;
+}
+
+struct Interruption {
+  const char* name;
+  int signal;
+  int status;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+  *out << interruption.name;
+}
+
+class InterruptedSuite : public testing::TestWithParam<Interruption> {};
+
+TEST_P(InterruptedSuite, EndsItsToolsRemovesItsDirectoriesAndSaysSo) {
+  const Interruption& interruption = GetParam();
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  std::thread suite([&] {
+    whole_suite::run_suite(run, {{"--gtest_filter=" + std::string(kScenario)}, {}, {}});
+  });
+  const std::optional<pid_t> pid = suite_polling(run.marker);
+  if (pid) ::kill(*pid, interruption.signal);
+  suite.join();
+  ASSERT_TRUE(pid) << "the scenario never reached its bypass poll:\n"
+                   << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.exit_code, interruption.status) << run.result.out << run.result.err;
+  EXPECT_NE(run.result.err.find(std::string("interrupted by ") + interruption.name),
+            std::string::npos)
+      << run.result.err;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSuite,
+                         testing::Values(Interruption{"SIGINT", SIGINT, 130},
+                                         Interruption{"SIGTERM", SIGTERM, 143},
+                                         Interruption{"SIGHUP", SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Under nohup the suite keeps ignoring hangups, as its parent asked.
+TEST(InterruptedSuite, AHangupIgnoredByItsParentStaysIgnored) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  std::thread suite([&] {
+    whole_suite::run_suite(run,
+                           {{"--gtest_filter=" + std::string(kScenario)}, {}, {"/usr/bin/nohup"}});
+  });
+  const std::optional<pid_t> pid = suite_polling(run.marker);
+  if (pid) ::kill(*pid, SIGHUP);
+  suite.join();
+  ASSERT_TRUE(pid) << "the scenario never reached its bypass poll:\n"
+                   << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+// Kept for inspection, the directories stay, and the output says where.
+TEST(InterruptedSuite, KeepsTheDirectoriesWhenAskedTo) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  std::thread suite([&] {
+    whole_suite::run_suite(
+        run, {{"--gtest_filter=" + std::string(kScenario), "--keep-failed-dirs"}, {}, {}});
+  });
+  const std::optional<pid_t> pid = suite_polling(run.marker);
+  if (pid) ::kill(*pid, SIGINT);
+  suite.join();
+  ASSERT_TRUE(pid) << "the scenario never reached its bypass poll:\n"
+                   << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.exit_code, 130) << run.result.err;
+  int kept = 0;
+  for (const auto& dir : fs::directory_iterator(run.tmpdir.path())) {
+    ++kept;
+    EXPECT_NE(run.result.err.find("kept temporary directory of interrupted scenario: " +
+                                  dir.path().string()),
+              std::string::npos)
+        << run.result.err;
+  }
+  EXPECT_EQ(kept, 2) << "the scenario's two sandboxed homes";
+  EXPECT_TRUE(whole_suite::processes_with_marker(run.marker).empty());
+}
+
+}  // namespace

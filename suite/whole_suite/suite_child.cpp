@@ -1,0 +1,88 @@
+#include "whole_suite/suite_child.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+#include <thread>
+
+namespace whole_suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string unique_marker() {
+  std::random_device random;
+  return std::to_string(random()) + std::to_string(random());
+}
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+SuiteRun prepare_run() {
+  SuiteRun run;
+  std::error_code error;
+  run.tmpdir = fixtures::TempDir::create(error);
+  if (error) throw std::system_error(error, "suite run temporary directory");
+  run.marker = unique_marker();
+  return run;
+}
+
+void run_suite(SuiteRun& run, const SuiteOptions& options) {
+  fixtures::ProcessSpec spec{SUITE_EXE, options.args, options.env, std::chrono::minutes(2)};
+  if (!options.launcher.empty()) {
+    spec.program = options.launcher.front();
+    spec.args.assign(options.launcher.begin() + 1, options.launcher.end());
+    spec.args.push_back(SUITE_EXE);
+    spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
+  }
+  spec.env.emplace_back("TMPDIR", run.tmpdir.path().string());
+  spec.env.emplace_back(kMarkerVariable, run.marker);
+  if (auto error = fixtures::run_process(spec, run.result)) {
+    throw std::system_error(error, "running the suite");
+  }
+}
+
+bool environment_has(pid_t pid, const std::string& entry) {
+  const std::string text = read_all(fs::path("/proc") / std::to_string(pid) / "environ");
+  for (std::size_t at = text.find(entry); at != std::string::npos; at = text.find(entry, at + 1)) {
+    const std::size_t end = at + entry.size();
+    if ((at == 0 || text[at - 1] == '\0') && (end == text.size() || text[end] == '\0')) return true;
+  }
+  return false;
+}
+
+std::vector<pid_t> processes_with_marker(const std::string& marker) {
+  const std::string entry = std::string(kMarkerVariable) + "=" + marker;
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& proc : fs::directory_iterator("/proc", error)) {
+    const std::string name = proc.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (environment_has(pid, entry)) found.push_back(pid);
+  }
+  return found;
+}
+
+void expect_nothing_left_behind(const SuiteRun& run) {
+  EXPECT_TRUE(fs::is_empty(run.tmpdir.path()))
+      << "the suite left files in its temporary directory " << run.tmpdir.path();
+  auto left = processes_with_marker(run.marker);
+  // A process that was just killed may take a moment to be gone from /proc.
+  for (int attempt = 0; attempt < 20 && !left.empty(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    left = processes_with_marker(run.marker);
+  }
+  EXPECT_TRUE(left.empty()) << "processes still running: " << testing::PrintToString(left);
+}
+
+}  // namespace whole_suite

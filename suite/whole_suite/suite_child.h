@@ -1,0 +1,52 @@
+// Runs of the suite executable as a child process, for the tests of the
+// suite as a whole: each run gets a private temporary directory and a marker
+// variable that every process it starts inherits, so that a test can tell
+// what the run left behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/process.h"
+#include "fixtures/temp_dir.h"
+
+namespace whole_suite {
+
+// The variable that carries a run's marker.
+inline constexpr char kMarkerVariable[] = "VESK_SUITE_CHILD_MARKER";
+
+struct SuiteRun {
+  fixtures::TempDir tmpdir;  // the run's TMPDIR
+  std::string marker;
+  fixtures::ProcessResult result;
+};
+
+struct SuiteOptions {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  // A program (and its arguments) that runs the suite: it gets the suite's
+  // path and arguments after its own.
+  std::vector<std::string> launcher;
+};
+
+// A fresh private TMPDIR and marker; throws when the directory cannot be made.
+SuiteRun prepare_run();
+
+// Runs the suite to its end (at most two minutes) and fills in the result;
+// throws when it cannot be started.
+void run_suite(SuiteRun& run, const SuiteOptions& options);
+
+// Processes whose environment holds MARKER_VARIABLE=marker.
+std::vector<pid_t> processes_with_marker(const std::string& marker);
+
+// Whether the environment of `pid` holds `entry` ("NAME=value") exactly.
+bool environment_has(pid_t pid, const std::string& entry);
+
+// Fails the current test if the run left files in its TMPDIR or a process
+// carrying its marker (allowing a moment for killed processes to go).
+void expect_nothing_left_behind(const SuiteRun& run);
+
+}  // namespace whole_suite
