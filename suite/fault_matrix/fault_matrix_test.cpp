@@ -218,7 +218,7 @@ TEST(FailureReport, ShowsTheCommandAndTheSandboxAndCanKeepIt) {
 // Whatever a check's message names, the report shows the whole outcome: a
 // marker on the wrong stream is in plain sight.
 TEST(FailureReport, ShowsTheExitCodeAndBothStreams) {
-  const SuiteRun run = run_suite(
+  const whole_suite::SuiteRun run = run_suite(
       {"--gtest_filter=under_wrapper_env_without_handoff_polls_normally"}, "pulse-on-stderr");
   const std::string output = run.result.out + run.result.err;
   EXPECT_NE(output.find("stdout must contain PULSE_TRIGGER; got: "), std::string::npos) << output;
