@@ -1,8 +1,11 @@
 # vesk_unit_test(<name> SOURCES ... LIBS ... [LABEL label])
 # One GoogleTest executable of the project's own unit tests, each test case a
-# CTest test labelled `unit` (or LABEL). Discovery runs at test time, so a cross build
+# CTest test labelled `unit` (or LABEL). Nothing without VESK_BUILD_TESTS. Discovery runs at test time, so a cross build
 # never starts a target executable while building.
 function(vesk_unit_test name)
+  if(NOT VESK_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)

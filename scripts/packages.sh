@@ -30,5 +30,7 @@ ensure_packages() {
   fi
 }
 
-# What configuring and building the kit needs.
-BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev)
+# What configuring and building the suite and the reference tool needs.
+BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev)
+# What the test command needs on top: benchmarks, the fuzzer's compiler.
+TEST_PACKAGES=(libbenchmark-dev clang libclang-rt-14-dev)
