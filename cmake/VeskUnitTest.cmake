@@ -12,6 +12,12 @@ function(vesk_unit_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # Every test file includes GoogleTest; from three files on, compiling its
+  # header once pays.
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER_EQUAL 3)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES

@@ -31,7 +31,9 @@ std::filesystem::path kiv_home() {
 std::optional<std::string> data_home_problem() {
   if (auto value = env_var(handoff::kKivHome); value && !value->empty()) {
     if (std::filesystem::path(*value).is_absolute()) return std::nullopt;
-    return std::string(handoff::kKivHome) + " must be an absolute path, not '" + *value + "'";
+    std::string problem(handoff::kKivHome);
+    problem += " must be an absolute path, not '" + *value + "'";
+    return problem;
   }
   const std::filesystem::path home = home_dir();
   if (home.empty()) {
