@@ -33,7 +33,7 @@ int dispatch_live(const cli::LiveCommands& command) {
             return run_live_stop({c.id, c.all});
           },
           [&](const auto&) {
-            const cli::CommandSpec& live = *cli::find_subcommand(cli::build_cli_command(), "live");
+            const cli::CommandDef& live = *cli::find_subcommand(cli::build_cli_command(), "live");
             return not_available("live " + std::string(live.subcommands[command.index()].name));
           },
       },

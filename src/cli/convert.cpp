@@ -105,7 +105,7 @@ constexpr auto alternative_fillers(std::index_sequence<I...>) {
 
 // `subcommands` are the grammar records whose order is the variant's order.
 template <class Variant>
-std::variant<Variant, Error> convert(Matches matches, std::span<const CommandSpec> subcommands) {
+std::variant<Variant, Error> convert(Matches matches, std::span<const CommandDef> subcommands) {
   static constexpr auto kFillers =
       alternative_fillers<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
   if (matches.subcommand.empty()) return missing_subcommand();

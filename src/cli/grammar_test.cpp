@@ -11,9 +11,9 @@
 
 namespace {
 
+using cli::ArgDef;
 using cli::ArgForm;
-using cli::ArgSpec;
-using cli::CommandSpec;
+using cli::CommandDef;
 using cli::ValueType;
 
 struct ModelShape {
@@ -47,11 +47,11 @@ std::vector<ModelShape> model_shapes() {
   return shapes_of<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
 }
 
-std::vector<ModelShape> grammar_shapes(std::span<const CommandSpec> commands) {
+std::vector<ModelShape> grammar_shapes(std::span<const CommandDef> commands) {
   std::vector<ModelShape> shapes;
-  for (const CommandSpec& command : commands) {
+  for (const CommandDef& command : commands) {
     ModelShape shape{std::string(command.variant), {}};
-    for (const ArgSpec& arg : command.args)
+    for (const ArgDef& arg : command.args)
       shape.fields.emplace_back(arg.id);
     // The subcommand slot of `live` is the model's field `command`.
     if (!command.subcommands.empty()) shape.fields.emplace_back("command");
@@ -60,16 +60,16 @@ std::vector<ModelShape> grammar_shapes(std::span<const CommandSpec> commands) {
   return shapes;
 }
 
-std::vector<std::string> names(std::span<const CommandSpec> commands, bool hidden_only = false) {
+std::vector<std::string> names(std::span<const CommandDef> commands, bool hidden_only = false) {
   std::vector<std::string> list;
-  for (const CommandSpec& command : commands) {
+  for (const CommandDef& command : commands) {
     if (!hidden_only || command.hidden) list.emplace_back(command.name);
   }
   return list;
 }
 
-const CommandSpec& root = cli::build_cli_command();
-const CommandSpec& live = *cli::find_subcommand(root, "live");
+const CommandDef& root = cli::build_cli_command();
+const CommandDef& live = *cli::find_subcommand(root, "live");
 
 TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   EXPECT_EQ(names(root.subcommands), (std::vector<std::string>{"setup",
@@ -109,7 +109,7 @@ TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   EXPECT_EQ(cli::find_subcommand(root, "deliver"), cli::find_subcommand(root, "send"));
   EXPECT_EQ(cli::find_subcommand(root, "ask"), cli::find_subcommand(root, "ring"));
   std::size_t aliases = 0;
-  for (const CommandSpec& command : root.subcommands)
+  for (const CommandDef& command : root.subcommands)
     aliases += command.aliases.size();
   EXPECT_EQ(aliases, 2u);
   EXPECT_TRUE(live.subcommand_required && live.help_when_empty);
@@ -123,7 +123,7 @@ TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {
       (std::vector<std::string>{"start", "stop", "list", "commune", "pulse-wait", "list-psyches",
                                 "psyche-download", "clear-psyche", "suppress-drift", "revive",
                                 "boot-spine", "signoff", "amend-signoff", "fork", "pick-spec"}));
-  for (const CommandSpec& command : live.subcommands) {
+  for (const CommandDef& command : live.subcommands) {
     EXPECT_FALSE(command.hidden) << command.name;
     EXPECT_TRUE(command.aliases.empty()) << command.name;
   }
@@ -137,11 +137,11 @@ TEST(Grammar, MatchesTheModelVariantByVariantFieldByField) {
   EXPECT_EQ(grammar_shapes(live.subcommands), model_shapes<cli::LiveCommands>());
 }
 
-void expect_naming_rules(const CommandSpec& command, std::string path) {
+void expect_naming_rules(const CommandDef& command, std::string path) {
   path += ' ';
   path += command.name;
   bool seen_list = false;
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     SCOPED_TRACE(path + " " + std::string(arg.id));
     std::string hyphenated(arg.id), upper(arg.id);
     for (char& c : hyphenated)
@@ -176,7 +176,7 @@ void expect_naming_rules(const CommandSpec& command, std::string path) {
       EXPECT_EQ(path + " " + std::string(arg.id), " vesk live signoff message");
     }
   }
-  for (const CommandSpec& sub : command.subcommands)
+  for (const CommandDef& sub : command.subcommands)
     expect_naming_rules(sub, path);
 }
 

@@ -70,7 +70,7 @@ TEST(RootHelp, ListsTheVisibleSubcommandsWithTheirAboutTextsAndNothingHidden) {
                                       "cleanup-session", "gsd-setup", "reboot", "session-resume",
                                       "plugin-session-start", "live", "new-alarm", "list-working",
                                       "doctor", "help"}));
-  for (const cli::CommandSpec& sub : cli::build_cli_command().subcommands) {
+  for (const cli::CommandDef& sub : cli::build_cli_command().subcommands) {
     if (sub.hidden) continue;
     EXPECT_NE(std::find(commands.begin(), commands.end(), Row(sub.name, sub.about)), commands.end())
         << sub.name;

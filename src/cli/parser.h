@@ -16,7 +16,7 @@ namespace cli {
 // false for an absent flag; optional arguments without a default stay
 // unrecorded. A failure comes back rendered with the usage of the command
 // where it happened; help and version requests come back the same way.
-std::variant<Matches, Error> parse_matches(const CommandSpec& root,
+std::variant<Matches, Error> parse_matches(const CommandDef& root,
                                            std::span<const std::string_view> words);
 
 }  // namespace cli

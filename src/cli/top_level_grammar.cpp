@@ -7,12 +7,12 @@ namespace {
 using enum ArgForm;
 using enum ValueType;
 
-constexpr ArgSpec kSetupArgs[] = {
+constexpr ArgDef kSetupArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "mode", .value_name = "MODE", .default_value = "listen"},
 };
 
-constexpr ArgSpec kPollArgs[] = {
+constexpr ArgDef kPollArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "mode", .value_name = "MODE", .default_value = "listen"},
     {.id = "setup", .form = flag, .long_name = "setup", .type = boolean},
@@ -45,7 +45,7 @@ constexpr ArgSpec kPollArgs[] = {
              "Default behavior is stream mode (long-running, one <EVENT> line per delivery)"},
 };
 
-constexpr ArgSpec kSendArgs[] = {
+constexpr ArgDef kSendArgs[] = {
     {.id = "target", .value_name = "TARGET", .required = true},
     {.id = "from", .value_name = "FROM"},
     {.id = "reply_to",
@@ -60,12 +60,12 @@ constexpr ArgSpec kSendArgs[] = {
      .help = "Deferred delivery: spool only, no TCP wake. Hooks deliver on natural cadence"},
 };
 
-constexpr ArgSpec kRingArgs[] = {
+constexpr ArgDef kRingArgs[] = {
     {.id = "target", .value_name = "TARGET", .required = true},
     {.id = "from", .value_name = "FROM"},
 };
 
-constexpr ArgSpec kListArgs[] = {
+constexpr ArgDef kListArgs[] = {
     {.id = "all",
      .form = flag,
      .long_name = "all",
@@ -90,31 +90,31 @@ constexpr ArgSpec kListArgs[] = {
              "`{TAG}:{id}` line per agent"},
 };
 
-constexpr ArgSpec kStopArgs[] = {
+constexpr ArgDef kStopArgs[] = {
     {.id = "id", .value_name = "ID"},
     {.id = "all", .form = flag, .long_name = "all", .type = boolean},
 };
 
-constexpr ArgSpec kCleanupSessionArgs[] = {
+constexpr ArgDef kCleanupSessionArgs[] = {
     {.id = "session_id", .value_name = "SESSION_ID"},
 };
 
-constexpr ArgSpec kRebootArgs[] = {
+constexpr ArgDef kRebootArgs[] = {
     {.id = "id", .value_name = "ID"},
 };
 
 // signoff and stash
-constexpr ArgSpec kSignoffArgs[] = {
+constexpr ArgDef kSignoffArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "has_psyche", .value_name = "HAS_PSYCHE"},
 };
 
-constexpr ArgSpec kReplyArgs[] = {
+constexpr ArgDef kReplyArgs[] = {
     {.id = "sender", .value_name = "SENDER", .required = true},
     {.id = "my_id", .value_name = "MY_ID"},
 };
 
-constexpr ArgSpec kNewAlarmArgs[] = {
+constexpr ArgDef kNewAlarmArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID", .required = true},
     {.id = "time_spec", .value_name = "TIME_SPEC", .required = true},
     {.id = "message_file",
@@ -128,7 +128,7 @@ constexpr ArgSpec kNewAlarmArgs[] = {
     {.id = "message", .value_name = "MESSAGE", .type = text_list},
 };
 
-constexpr ArgSpec kVersionRemindArgs[] = {
+constexpr ArgDef kVersionRemindArgs[] = {
     {.id = "old",
      .value_name = "OLD",
      .required = true,
@@ -137,13 +137,13 @@ constexpr ArgSpec kVersionRemindArgs[] = {
              "subcommand has no way to infer it otherwise"},
 };
 
-constexpr ArgSpec kListWorkingArgs[] = {
+constexpr ArgDef kListWorkingArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID"},
 };
 
 // The fifth positional came later: callers that pass only four values keep
 // parsing and read "0".
-constexpr ArgSpec kPsycheWrapperArgs[] = {
+constexpr ArgDef kPsycheWrapperArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID", .required = true},
     {.id = "period", .value_name = "PERIOD", .type = u64, .required = true},
     {.id = "gen", .value_name = "GEN", .type = u32, .required = true},
@@ -157,12 +157,12 @@ constexpr ArgSpec kPsycheWrapperArgs[] = {
 };
 
 // _spine-wrapper and _touch-wrapper
-constexpr ArgSpec kWrapperPairArgs[] = {
+constexpr ArgDef kWrapperPairArgs[] = {
     {.id = "spine_id", .value_name = "SPINE_ID", .required = true},
     {.id = "touch_id", .value_name = "TOUCH_ID", .required = true},
 };
 
-constexpr ArgSpec kDoctorArgs[] = {
+constexpr ArgDef kDoctorArgs[] = {
     {.id = "fix",
      .form = flag,
      .long_name = "fix",
@@ -170,7 +170,7 @@ constexpr ArgSpec kDoctorArgs[] = {
      .help = "Auto-fix issues (clean stale perches, registry entries)"},
 };
 
-constexpr ArgSpec kEchoCommuneArgs[] = {
+constexpr ArgDef kEchoCommuneArgs[] = {
     {.id = "force",
      .form = flag,
      .long_name = "force",
@@ -195,7 +195,7 @@ constexpr ArgSpec kEchoCommuneArgs[] = {
 constexpr std::string_view kSendAliases[] = {"deliver"};
 constexpr std::string_view kRingAliases[] = {"ask"};
 
-constexpr CommandSpec kTopLevel[] = {
+constexpr CommandDef kTopLevel[] = {
     {.name = "setup",
      .variant = "Setup",
      .about = "Register a perch (listener inbox)",
@@ -317,7 +317,7 @@ constexpr CommandSpec kTopLevel[] = {
      .args = kEchoCommuneArgs},
 };
 
-constexpr CommandSpec kRoot = {
+constexpr CommandDef kRoot = {
     .name = "vesk",
     .variant = "Cli",
     .about = "Ruvaziv vesk messaging for Claude Code",
@@ -327,14 +327,14 @@ constexpr CommandSpec kRoot = {
     .version = "1.11.9",
 };
 
-constexpr ArgSpec kHelpArgs[] = {
+constexpr ArgDef kHelpArgs[] = {
     {.id = "command",
      .value_name = "COMMAND",
      .type = text_list,
      .help = "Print help for the subcommand(s)"},
 };
 
-constexpr CommandSpec kHelp = {
+constexpr CommandDef kHelp = {
     .name = "help",
     .variant = "Help",
     .about = "Print this message or the help of the given subcommand(s)",
@@ -343,11 +343,11 @@ constexpr CommandSpec kHelp = {
 
 }  // namespace
 
-const CommandSpec& build_cli_command() {
+const CommandDef& build_cli_command() {
   return kRoot;
 }
 
-const CommandSpec& help_command() {
+const CommandDef& help_command() {
   return kHelp;
 }
 
