@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/model_shape.h"
+#include "cli/version.h"
 
 namespace {
 
@@ -114,7 +116,10 @@ TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   EXPECT_EQ(aliases, 2u);
   EXPECT_TRUE(live.subcommand_required && live.help_when_empty);
   EXPECT_TRUE(root.help_when_empty && root.help_subcommand && !root.subcommand_required);
-  EXPECT_EQ(root.version, "1.11.9");
+  // The configured project version, filled in by CMake.
+  EXPECT_EQ(root.version, cli::kVersion);
+  EXPECT_TRUE(std::regex_match(std::string(cli::kVersion), std::regex(R"(\d+\.\d+\.\d+)")))
+      << cli::kVersion;
 }
 
 TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {

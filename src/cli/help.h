@@ -19,7 +19,7 @@ std::string render_usage(const CommandDef& command, std::string_view command_pat
 // Hidden subcommands and all aliases are left out.
 std::string render_help(const CommandDef& command, std::string_view command_path);
 
-// "vesk 1.11.9\n".
+// "vesk VERSION\n".
 std::string render_version(const CommandDef& root);
 
 // "error: <text>", the command's usage and a pointer to --help.

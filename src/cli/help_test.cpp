@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/version.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(Version, OnlyTheRootAnswersIt) {
     const cli::Error version = outcome({flag});
     EXPECT_EQ(version.kind, ErrorKind::display_version);
     EXPECT_TRUE(version.is_informational());
-    EXPECT_EQ(version.message, "vesk 1.11.9\n");
+    EXPECT_EQ(version.message, "vesk " + std::string(cli::kVersion) + "\n");
   }
   EXPECT_EQ(outcome({"live", "--version"}).kind, ErrorKind::unknown_argument);
   EXPECT_EQ(section(help_of({"poll", "--help"}), "Options").back(),

@@ -1,5 +1,6 @@
 // The root `vesk` command and its twenty-nine subcommands, in listing order.
 #include "cli/grammar.h"
+#include "cli/version.h"
 
 namespace cli {
 namespace {
@@ -324,7 +325,7 @@ constexpr CommandDef kRoot = {
     .subcommands = kTopLevel,
     .help_when_empty = true,
     .help_subcommand = true,
-    .version = "1.11.9",
+    .version = kVersion,
 };
 
 constexpr ArgDef kHelpArgs[] = {
