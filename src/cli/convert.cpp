@@ -1,4 +1,4 @@
-#include "cli/convert.h"
+#include "cli/detail/convert.h"
 
 #include <array>
 #include <filesystem>
@@ -7,10 +7,11 @@
 #include <tuple>
 #include <utility>
 
+#include "cli/detail/live_subcommands.h"
 #include "cli/grammar.h"
 #include "cli/model_shape.h"
 
-namespace cli {
+namespace cli::detail {
 namespace {
 
 Error missing_subcommand() {
@@ -123,7 +124,7 @@ std::variant<Commands, Error> commands_from_matches(Matches matches) {
 }
 
 std::variant<LiveCommands, Error> live_commands_from_matches(Matches matches) {
-  return convert<LiveCommands>(std::move(matches), grammar_tables::kLiveSubcommands);
+  return convert<LiveCommands>(std::move(matches), kLiveSubcommands);
 }
 
-}  // namespace cli
+}  // namespace cli::detail

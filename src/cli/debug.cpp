@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <tuple>
 
+#include "cli/detail/utf8.h"
 #include "cli/model_shape.h"
-#include "cli/utf8.h"
 
 namespace cli {
 namespace {
@@ -122,7 +122,7 @@ std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const auto code_point = next_code_point(text, at);
+    const auto code_point = detail::next_code_point(text, at);
     if (!code_point) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[start]));

@@ -60,10 +60,6 @@ struct CommandDef {
 // grammar and costs nothing.
 const CommandDef& build_cli_command();
 
-// `live` with its fifteen subcommands attached in order. The grammar's `live`
-// record is built with this; `live` must not have subcommands of its own yet.
-constexpr CommandDef add_live_subcommands(CommandDef live);
-
 // The `help` subcommand that a command with `help_subcommand` offers.
 const CommandDef& help_command();
 
@@ -73,17 +69,5 @@ const CommandDef* find_subcommand(const CommandDef& parent, std::string_view wor
 // Selects an option or flag of `command` by its long or short name.
 const ArgDef* find_long(const CommandDef& command, std::string_view long_name);
 const ArgDef* find_short(const CommandDef& command, char short_name);
-
-// ---------------------------------------------------------------------------
-
-namespace grammar_tables {
-inline constexpr std::size_t kLiveSubcommandCount = 15;
-extern const CommandDef kLiveSubcommands[kLiveSubcommandCount];
-}  // namespace grammar_tables
-
-constexpr CommandDef add_live_subcommands(CommandDef live) {
-  live.subcommands = grammar_tables::kLiveSubcommands;
-  return live;
-}
 
 }  // namespace cli

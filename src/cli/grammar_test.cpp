@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/detail/live_subcommands.h"
+#include "cli/grammar.h"
 #include "cli/model_shape.h"
 #include "cli/version.h"
 
@@ -132,7 +133,7 @@ TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {
     EXPECT_FALSE(command.hidden) << command.name;
     EXPECT_TRUE(command.aliases.empty()) << command.name;
   }
-  EXPECT_EQ(cli::add_live_subcommands({.name = "live", .variant = "Live", .about = ""})
+  EXPECT_EQ(cli::detail::add_live_subcommands({.name = "live", .variant = "Live", .about = ""})
                 .subcommands.data(),
             live.subcommands.data());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/grammar.h"
 #include "cli/version.h"
 
 namespace {

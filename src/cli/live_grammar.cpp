@@ -1,7 +1,7 @@
 // The fifteen subcommands of `vesk live`, in listing order.
-#include "cli/grammar.h"
+#include "cli/detail/live_subcommands.h"
 
-namespace cli::grammar_tables {
+namespace cli::detail {
 namespace {
 
 using enum ArgForm;
@@ -184,4 +184,4 @@ constexpr CommandDef kLiveSubcommands[kLiveSubcommandCount] = {
      .args = kPickSpecArgs},
 };
 
-}  // namespace cli::grammar_tables
+}  // namespace cli::detail

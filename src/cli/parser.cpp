@@ -1,4 +1,4 @@
-#include "cli/parser.h"
+#include "cli/detail/parser.h"
 
 #include <array>
 #include <cstdint>
@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "cli/detail/number.h"
+#include "cli/detail/utf8.h"
 #include "cli/help.h"
-#include "cli/number.h"
-#include "cli/utf8.h"
 
-namespace cli {
+namespace cli::detail {
 namespace {
 
 // Bits of `Given` are indexed by argument position; no command declares
@@ -339,4 +339,4 @@ std::variant<Matches, Error> parse_matches(const CommandDef& root,
   return matches;
 }
 
-}  // namespace cli
+}  // namespace cli::detail

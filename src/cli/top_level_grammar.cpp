@@ -1,4 +1,5 @@
 // The root `vesk` command and its twenty-nine subcommands, in listing order.
+#include "cli/detail/live_subcommands.h"
 #include "cli/grammar.h"
 #include "cli/version.h"
 
@@ -248,11 +249,11 @@ constexpr CommandDef kTopLevel[] = {
     {.name = "plugin-session-start",
      .variant = "PluginSessionStart",
      .about = "Plugin SessionStart hook handler (env var injection + session-resume)"},
-    add_live_subcommands({.name = "live",
-                          .variant = "Live",
-                          .about = "Live agent subcommands",
-                          .subcommand_required = true,
-                          .help_when_empty = true}),
+    detail::add_live_subcommands({.name = "live",
+                                  .variant = "Live",
+                                  .about = "Live agent subcommands",
+                                  .subcommand_required = true,
+                                  .help_when_empty = true}),
     {.name = "new-alarm",
      .variant = "NewAlarm",
      .about = "Schedule a one-shot timed reminder (formerly the live-scoped timed-pulse "

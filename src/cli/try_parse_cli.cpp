@@ -1,5 +1,8 @@
 #include "cli/cli.h"
-#include "cli/parser.h"
+#include "cli/detail/convert.h"
+#include "cli/detail/parser.h"
+#include "cli/grammar.h"
+#include "cli/help.h"
 
 namespace cli {
 namespace {
@@ -16,13 +19,13 @@ bool is_top_level_name(const CommandDef& root, std::string_view name) {
 
 ParseResult try_parse_cli(std::span<const std::string_view> argv) {
   const CommandDef& root = build_cli_command();
-  auto parsed = parse_matches(root, argv.empty() ? argv : argv.subspan(1));
+  auto parsed = detail::parse_matches(root, argv.empty() ? argv : argv.subspan(1));
   if (auto* error = std::get_if<Error>(&parsed)) return std::move(*error);
-  Matches& matches = std::get<Matches>(parsed);
+  detail::Matches& matches = std::get<detail::Matches>(parsed);
 
   Cli cli;
   if (!matches.subcommand.empty() && is_top_level_name(root, matches.subcommand.front().name)) {
-    auto command = commands_from_matches(std::move(matches));
+    auto command = detail::commands_from_matches(std::move(matches));
     if (auto* error = std::get_if<Error>(&command)) {
       // Rendered against a fresh root, like the parser's own errors.
       const CommandDef& fresh = build_cli_command();

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <variant>
 
+#include "cli/detail/matches.h"
 #include "cli/error.h"
 #include "cli/grammar.h"
-#include "cli/matches.h"
 
-namespace cli {
+namespace cli::detail {
 
 // `words` are the arguments after the program name. On success every
 // argument of each chosen command has its value: given, its default, or
@@ -19,4 +19,4 @@ namespace cli {
 std::variant<Matches, Error> parse_matches(const CommandDef& root,
                                            std::span<const std::string_view> words);
 
-}  // namespace cli
+}  // namespace cli::detail
