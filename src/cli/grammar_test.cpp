@@ -1,15 +1,22 @@
-// The grammar table against the typed model and the naming rules: a typo in
-// either shows up here rather than as a value silently missing at run time.
+// The grammar table against the typed model and the naming rules: a field
+// missing, extra or of another type shows up here rather than as a value
+// silently missing at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "cli/detail/live_subcommands.h"
 #include "cli/grammar.h"
-#include "cli/model_shape.h"
+#include "cli/model.h"
 #include "cli/version.h"
 
 namespace {
@@ -19,48 +26,90 @@ using cli::ArgForm;
 using cli::CommandDef;
 using cli::ValueType;
 
-struct ModelShape {
-  std::string variant;
-  std::vector<std::string> fields;
-  bool operator==(const ModelShape&) const = default;
+template <class T>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class Member>
+struct MemberType;
+template <class T, class Struct>
+struct MemberType<T Struct::*> {
+  using type = T;
 };
 
-std::ostream& operator<<(std::ostream& out, const ModelShape& shape) {
-  out << shape.variant << " {";
-  for (const auto& field : shape.fields)
-    out << ' ' << field;
-  return out << " }";
+// What a field of the model holds, in the grammar's words.
+template <class T>
+std::string kind_of() {
+  if constexpr (kIsOptional<T>) {
+    return "optional " + kind_of<typename T::value_type>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return "text";
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    return "u64";
+  } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+    return "u32";
+  } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+    return "path";
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return "flag";
+  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    return "text list";
+  } else if constexpr (std::is_same_v<T, cli::LiveCommands>) {
+    return "subcommand";
+  } else {
+    return "unknown";
+  }
+}
+
+// What the model must hold for `arg`: an argument that may be absent is
+// optional, unless it is a flag or a list, which are always recorded.
+std::string kind_of(const ArgDef& arg) {
+  static constexpr const char* kNames[] = {"text", "u64", "u32", "path", "flag", "text list"};
+  std::string kind = kNames[static_cast<std::size_t>(arg.type)];
+  const bool always = arg.required || arg.default_value || arg.type == ValueType::boolean ||
+                      arg.type == ValueType::text_list;
+  return always ? kind : "optional " + kind;
 }
 
 template <class Struct>
-ModelShape shape_of() {
-  ModelShape shape{std::string(cli::Shape<Struct>::variant), {}};
-  std::apply([&](const auto&... field) { (shape.fields.emplace_back(field.name), ...); },
-             cli::Shape<Struct>::fields);
-  return shape;
+std::vector<std::string> field_kinds() {
+  return std::apply(
+      [](auto... member) {
+        return std::vector<std::string>{kind_of<typename MemberType<decltype(member)>::type>()...};
+      },
+      Struct::fields);
 }
 
-template <class Variant, std::size_t... I>
-std::vector<ModelShape> shapes_of(std::index_sequence<I...>) {
-  return {shape_of<std::variant_alternative_t<I, Variant>>()...};
+// The conversion fills fields in the order of `fields` and tests build
+// structs in declaration order: the two must agree.
+template <class Struct>
+bool listed_in_declaration_order() {
+  const Struct value{};
+  std::vector<const void*> at;
+  std::apply([&](auto... member) { (at.push_back(&(value.*member)), ...); }, Struct::fields);
+  return std::adjacent_find(at.begin(), at.end(), std::greater_equal<const void*>()) == at.end();
 }
 
+template <class Struct>
+void expect_model_of(const CommandDef& command) {
+  SCOPED_TRACE(std::string(command.variant));
+  std::vector<std::string> expected;
+  for (const ArgDef& arg : command.args)
+    expected.push_back(kind_of(arg));
+  if (!command.subcommands.empty()) expected.emplace_back("subcommand");
+  EXPECT_EQ(field_kinds<Struct>(), expected);
+  EXPECT_TRUE(listed_in_declaration_order<Struct>());
+}
+
+// Alternative I of Variant is the model of commands[I].
 template <class Variant>
-std::vector<ModelShape> model_shapes() {
-  return shapes_of<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
-}
-
-std::vector<ModelShape> grammar_shapes(std::span<const CommandDef> commands) {
-  std::vector<ModelShape> shapes;
-  for (const CommandDef& command : commands) {
-    ModelShape shape{std::string(command.variant), {}};
-    for (const ArgDef& arg : command.args)
-      shape.fields.emplace_back(arg.id);
-    // The subcommand slot of `live` is the model's field `command`.
-    if (!command.subcommands.empty()) shape.fields.emplace_back("command");
-    shapes.push_back(shape);
+void expect_models_of(std::span<const CommandDef> commands) {
+  ASSERT_EQ(commands.size(), std::variant_size_v<Variant>);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (expect_model_of<std::variant_alternative_t<I, Variant>>(commands[I]), ...);
   }
-  return shapes;
+  (std::make_index_sequence<std::variant_size_v<Variant>>());
 }
 
 std::vector<std::string> names(std::span<const CommandDef> commands, bool hidden_only = false) {
@@ -139,8 +188,8 @@ TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {
 }
 
 TEST(Grammar, MatchesTheModelVariantByVariantFieldByField) {
-  EXPECT_EQ(grammar_shapes(root.subcommands), model_shapes<cli::Commands>());
-  EXPECT_EQ(grammar_shapes(live.subcommands), model_shapes<cli::LiveCommands>());
+  expect_models_of<cli::Commands>(root.subcommands);
+  expect_models_of<cli::LiveCommands>(live.subcommands);
 }
 
 void expect_naming_rules(const CommandDef& command, std::string path) {
