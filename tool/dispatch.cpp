@@ -26,12 +26,8 @@ int not_available(std::string_view command) {
 int dispatch_live(const cli::LiveCommands& command) {
   return std::visit(
       Overloaded{
-          [](const cli::live::Start& c) {
-            return run_live_start({c.id, c.period, c.pulse_psyche});
-          },
-          [](const cli::live::Stop& c) {
-            return run_live_stop({c.id, c.all});
-          },
+          [](const cli::live::Start& c) { return run_live_start(c); },
+          [](const cli::live::Stop& c) { return run_live_stop(c); },
           [&](const auto&) {
             const cli::CommandDef& live = *cli::find_subcommand(cli::build_cli_command(), "live");
             return not_available("live " + std::string(live.subcommands[command.index()].name));
@@ -62,13 +58,9 @@ int dispatch(const cli::Commands& command, const std::vector<std::string>& args)
   }
   return std::visit(
       Overloaded{
-          [](const cli::commands::List& c) {
-            return run_list({c.all, c.offline, c.here, c.verbose});
-          },
+          [](const cli::commands::List& c) { return run_list(c); },
           [](const cli::commands::Whoami&) { return run_whoami(); },
-          [&](const cli::commands::Poll& c) {
-            return run_poll({c.id, c.mode, c.setup, c.session_id, c.pulse_interval, c.once, args});
-          },
+          [&](const cli::commands::Poll& c) { return run_poll(c, args); },
           [](const cli::commands::Live& c) { return dispatch_live(c.command); },
           [&](const auto&) {
             return not_available(cli::build_cli_command().subcommands[command.index()].name);

@@ -32,7 +32,7 @@ bool belongs_here(const Perch& perch) {
 
 }  // namespace
 
-int run_list(const ListOptions& options) {
+int run_list(const cli::commands::List& options) {
   std::vector<Perch> perches;
   std::string error;
   if (!scan_perches(perches, error)) {

@@ -111,7 +111,7 @@ bool lay_out_psyche(const std::string& id, const nlohmann::json* record, std::st
 
 // Every step of a start but the last: relocating a legacy psyche perch and
 // laying out the psyche perch. Nothing of it marks the agent as live.
-bool prepare_start(const LiveStartOptions& options, std::string& error) {
+bool prepare_start(const cli::live::Start& options, std::string& error) {
   std::error_code probe;
   const bool had_flat_psyche = fs::is_directory(flat_psyche_dir(options.id), probe);
   std::string report;
@@ -129,7 +129,7 @@ bool prepare_start(const LiveStartOptions& options, std::string& error) {
 
 // The agent's record as a start leaves it: the one there, live again, or a
 // new one.
-nlohmann::json live_agent_record(const LiveStartOptions& options, RecordRead existing) {
+nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead existing) {
   if (existing.state == RecordRead::State::ok) {
     existing.record["state"] = "live";
     return std::move(existing.record);
@@ -147,7 +147,7 @@ nlohmann::json live_agent_record(const LiveStartOptions& options, RecordRead exi
 
 // All or nothing: the agent's record says live only once every other step
 // has succeeded; a start that fails removes the agent's perch if it made it.
-int run_live_start(const LiveStartOptions& options) {
+int run_live_start(const cli::live::Start& options) {
   if (auto reason = invalid_id_reason(options.id)) {
     std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
@@ -176,7 +176,7 @@ int run_live_start(const LiveStartOptions& options) {
   return 0;
 }
 
-int run_live_stop(const LiveStopOptions& options) {
+int run_live_stop(const cli::live::Stop& options) {
   if (!options.id && !options.all) {
     std::cerr << "live stop: name an agent or pass --all\n";
     return 2;

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 // How often a waiting poll looks for messages and for a pending handoff.
 constexpr auto kWakeInterval = std::chrono::milliseconds(250);
 
-void print_relay_marker(const PollOptions& options, const std::filesystem::path& target) {
+void print_relay_marker(const cli::commands::Poll& options, const std::filesystem::path& target) {
   std::cerr << handoff::kHandoffMarker << options.id << handoff::kRelayTargetInfix
             << target.string() << std::endl;
 }
@@ -40,14 +40,14 @@ void print_relay_marker(const PollOptions& options, const std::filesystem::path&
 // copy, which gets the perch next. Each copy runs at most once: one that
 // bubbles while the manifest still names it would be run again and again.
 // nullopt: no copy is pending any more, so this process goes on polling.
-std::optional<int> relay(const PollOptions& options, std::filesystem::path target,
-                         HandoffWatch& watch, StopSignals& stop) {
+std::optional<int> relay(const cli::commands::Poll& options, const std::vector<std::string>& args,
+                         std::filesystem::path target, HandoffWatch& watch, StopSignals& stop) {
   std::vector<std::filesystem::path> relayed;
   for (;;) {
     print_relay_marker(options, target);
     int exit_code = 0;
     const std::error_code error = run_sharing_stdio(
-        target, options.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
+        target, args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
@@ -70,7 +70,7 @@ std::optional<int> relay(const PollOptions& options, std::filesystem::path targe
 }
 
 // A handoff child leaves the newer copy to its chain root.
-int bubble(const PollOptions& options, const std::filesystem::path& target) {
+int bubble(const cli::commands::Poll& options, const std::filesystem::path& target) {
   if (fault_is(Fault::handoff_child_never_exits)) {
     for (;;)
       std::this_thread::sleep_for(std::chrono::hours(1));
@@ -83,7 +83,7 @@ int bubble(const PollOptions& options, const std::filesystem::path& target) {
 }
 
 // A poll under a wrapper leaves the newer copy to the wrapper.
-int defer(const PollOptions& options, const std::filesystem::path& target) {
+int defer(const cli::commands::Poll& options, const std::filesystem::path& target) {
   std::cerr << handoff::kDeferTag << (fault_is(Fault::defer_tag_with_space) ? " " : "")
             << options.id << std::endl;
   if (fault_is(Fault::defer_and_relay_marker)) print_relay_marker(options, target);
@@ -92,7 +92,7 @@ int defer(const PollOptions& options, const std::filesystem::path& target) {
 }
 
 // Deliberate fault: --once delivers a message that was waiting and deletes it.
-std::optional<int> consume_a_waiting_message(const PollOptions& options,
+std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
                                              const std::filesystem::path& inbox) {
   std::error_code error;
   auto waiting = list_directory(inbox, error);
@@ -117,13 +117,13 @@ std::set<std::string> inbox_names(const std::filesystem::path& inbox) {
 // from overflowing for intervals near 2^64 seconds.
 constexpr std::uint64_t kLongestPulseSeconds = 100ull * 365 * 24 * 3600;
 
-std::optional<Clock::time_point> pulse_deadline(const PollOptions& options) {
+std::optional<Clock::time_point> pulse_deadline(const cli::commands::Poll& options) {
   if (!options.pulse_interval) return std::nullopt;
   const auto seconds = std::min(*options.pulse_interval, kLongestPulseSeconds);
   return Clock::now() + std::chrono::seconds(seconds);
 }
 
-nlohmann::json listener_record(const PollOptions& options) {
+nlohmann::json listener_record(const cli::commands::Poll& options) {
   nlohmann::json record = {{"vesk_id", options.id},
                            {"started", utc_timestamp()},
                            {"mode", options.mode},
@@ -140,7 +140,7 @@ std::optional<std::int64_t> other_holder(const RecordRead& read) {
   return record_pid(read.record);
 }
 
-int refuse(const PollOptions& options, std::int64_t holder) {
+int refuse(const cli::commands::Poll& options, std::int64_t holder) {
   if (!fault_is(Fault::duplicate_without_marker)) std::cerr << handoff::kDuplicateMarker << ' ';
   std::cerr << "perch " << options.id << " is already polled by process " << holder << '\n';
   return fault_is(Fault::duplicate_exits_0) ? 0 : 1;
@@ -155,7 +155,7 @@ using Claim = std::variant<ListenerRegistration, Refused, std::string>;  // or a
 // one step under the perch's lock: of polls started at once, one wins. A
 // handoff child takes over from its chain root. A malformed record is
 // reported and kept aside, not silently replaced.
-Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
+Claim claim_perch(const cli::commands::Poll& options, const std::filesystem::path& dir,
                   bool handoff_child) {
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
@@ -187,7 +187,7 @@ Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
 
 }  // namespace
 
-int run_poll(const PollOptions& options) {
+int run_poll(const cli::commands::Poll& options, const std::vector<std::string>& args) {
   if (auto reason = invalid_id_reason(options.id)) {
     std::cerr << "poll: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
@@ -237,7 +237,7 @@ int run_poll(const PollOptions& options) {
     // the copy takes it over as a handoff child and gives it back.
     if (!handoff_child && !under_wrapper) {
       if (auto target = watch.look_up().target) {
-        if (auto code = relay(options, std::move(*target), watch, stop)) return *code;
+        if (auto code = relay(options, args, std::move(*target), watch, stop)) return *code;
       }
     } else if (!first) {
       if (auto target = watch.look_up().target) {
