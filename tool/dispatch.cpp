@@ -23,17 +23,13 @@ int not_available(std::string_view command) {
   return 2;
 }
 
-int dispatch_live(const cli::LiveCommands& command) {
+int dispatch_live(const cli::LiveCommands& command, const Behaviour& behaviour) {
   return std::visit(
       Overloaded{
-          [](const cli::live::Start& c) {
-            return run_live_start({c.id, c.period, c.pulse_psyche});
-          },
-          [](const cli::live::Stop& c) {
-            return run_live_stop({c.id, c.all});
-          },
+          [&](const cli::live::Start& c) { return run_live_start(c, behaviour); },
+          [](const cli::live::Stop& c) { return run_live_stop(c); },
           [&](const auto&) {
-            const cli::CommandSpec& live = *cli::find_subcommand(cli::build_cli_command(), "live");
+            const cli::CommandDef& live = *cli::find_subcommand(cli::build_cli_command(), "live");
             return not_available("live " + std::string(live.subcommands[command.index()].name));
           },
       },
@@ -53,7 +49,8 @@ bool uses_data_home(const cli::Commands& command) {
 
 }  // namespace
 
-int dispatch(const cli::Commands& command, const std::vector<std::string>& args) {
+int dispatch(const cli::Commands& command, const std::vector<std::string>& args,
+             const Behaviour& behaviour, Output& out) {
   if (uses_data_home(command)) {
     if (const auto problem = data_home_problem()) {
       std::cerr << "vesk: " << *problem << '\n';
@@ -62,14 +59,10 @@ int dispatch(const cli::Commands& command, const std::vector<std::string>& args)
   }
   return std::visit(
       Overloaded{
-          [](const cli::commands::List& c) {
-            return run_list({c.all, c.offline, c.here, c.verbose});
-          },
+          [&](const cli::commands::List& c) { return run_list(c, out); },
           [](const cli::commands::Whoami&) { return run_whoami(); },
-          [&](const cli::commands::Poll& c) {
-            return run_poll({c.id, c.mode, c.setup, c.session_id, c.pulse_interval, c.once, args});
-          },
-          [](const cli::commands::Live& c) { return dispatch_live(c.command); },
+          [&](const cli::commands::Poll& c) { return run_poll(c, args, behaviour, out); },
+          [&](const cli::commands::Live& c) { return dispatch_live(c.command, behaviour); },
           [&](const auto&) {
             return not_available(cli::build_cli_command().subcommands[command.index()].name);
           },

@@ -5,64 +5,76 @@
 namespace tool {
 namespace {
 
-constexpr FaultName kFaultNames[] = {
-    {"trampoline-marker-on-stdout", Fault::trampoline_marker_on_stdout},
-    {"trampoline-marker-without-path", Fault::trampoline_marker_without_path},
-    {"trampoline-exec-fails", Fault::trampoline_exec_fails},
-    {"trampoline-spawn-fails", Fault::trampoline_spawn_fails},
-    {"trampoline-despite-guard", Fault::trampoline_despite_guard},
-    {"trampoline-to-self", Fault::trampoline_to_self},
-    {"exit-2-after-trampoline", Fault::exit_2_after_trampoline},
-    {"guard-notice-on-stderr", Fault::guard_notice_on_stderr},
-    {"help-exits-1", Fault::help_exits_1},
-    {"help-without-banner", Fault::help_without_banner},
-    {"list-exits-1", Fault::list_exits_1},
-    {"list-without-hint", Fault::list_without_hint},
-    {"trampoline-word-for-missing-manifest", Fault::trampoline_word_for_missing_manifest},
-    {"trampoline-word-for-malformed-manifest", Fault::trampoline_word_for_malformed_manifest},
-    {"handoff-line-in-pass-through", Fault::handoff_line_in_pass_through},
-    {"duplicate-without-marker", Fault::duplicate_without_marker},
-    {"duplicate-exits-0", Fault::duplicate_exits_0},
-    {"handoff-child-not-bypassing-guard", Fault::handoff_child_not_bypassing_guard},
-    {"handoff-child-exits-1", Fault::handoff_child_exits_1},
-    {"handoff-child-recreates-inbox", Fault::handoff_child_recreates_inbox},
-    {"poll-consumes-a-waiting-message", Fault::poll_consumes_a_waiting_message},
-    {"bubble-exits-2", Fault::bubble_exits_2},
-    {"bubble-tag-with-space", Fault::bubble_tag_with_space},
-    {"bubble-and-relay-marker", Fault::bubble_and_relay_marker},
-    {"handoff-child-never-exits", Fault::handoff_child_never_exits},
-    {"defer-exits-42", Fault::defer_exits_42},
-    {"defer-tag-with-space", Fault::defer_tag_with_space},
-    {"defer-and-relay-marker", Fault::defer_and_relay_marker},
-    {"defer-tag-without-pending-handoff", Fault::defer_tag_without_pending_handoff},
-    {"pulse-on-stderr", Fault::pulse_on_stderr},
-    {"pulse-exits-1", Fault::pulse_exits_1},
-    {"psyche-ready-only-flat", Fault::psyche_ready_only_flat},
-    {"psyche-perch-in-both-places", Fault::psyche_perch_in_both_places},
-    {"relocation-leaves-flat-dir", Fault::relocation_leaves_flat_dir},
-    {"relocation-drops-record", Fault::relocation_drops_record},
-    {"live-start-leaves-daemon", Fault::live_start_leaves_daemon},
+constexpr Fault kFaults[] = {
+    // start-up handoff
+    {.name = "trampoline-marker-on-stdout", .output = Restream{Marker::trampoline, Stream::out}},
+    {.name = "trampoline-marker-without-path",
+     .output = Retarget{Marker::trampoline, "the newer copy"}},
+    {.name = "trampoline-exec-fails",
+     .behaviour = {.trampoline_launch_fails = LaunchFailure::exec}},
+    {.name = "trampoline-spawn-fails",
+     .behaviour = {.trampoline_launch_fails = LaunchFailure::spawn}},
+    {.name = "trampoline-despite-guard", .behaviour = {.trampoline_ignores_guard = true}},
+    {.name = "trampoline-to-self", .behaviour = {.running_copy_counts_as_newer = true}},
+    {.name = "exit-2-after-trampoline", .output = Recode{Exit::guarded_run, 2}},
+    {.name = "guard-notice-on-stderr",
+     .output = Speak{Quiet::trampoline_guarded, "trampoline guard is set\n"}},
+    // help and list
+    {.name = "help-exits-1", .output = Recode{Exit::help, 1}},
+    {.name = "help-without-banner", .output = Reword{Marker::help, "Ruvaziv vesk messaging", ""}},
+    {.name = "list-exits-1", .output = Recode{Exit::list, 1}},
+    {.name = "list-without-hint", .output = Restream{Marker::no_listeners_hint, Stream::none}},
+    {.name = "trampoline-word-for-missing-manifest",
+     .output = Speak{Quiet::manifest_missing, "no plugin manifest: trampoline skipped\n"}},
+    {.name = "trampoline-word-for-malformed-manifest",
+     .output =
+         Speak{Quiet::manifest_malformed, "plugin manifest is not JSON: trampoline skipped\n"}},
+    {.name = "handoff-line-in-pass-through",
+     .output = Speak{Quiet::no_copy_to_hand_off_to, "HANDOFF: none pending\n"}},
+    // poll
+    {.name = "duplicate-without-marker", .output = Reword{Marker::duplicate, "DUPLICATE: ", ""}},
+    {.name = "duplicate-exits-0", .output = Recode{Exit::duplicate, 0}},
+    {.name = "handoff-child-not-bypassing-guard",
+     .behaviour = {.guard_applies_to_handoff_child = true}},
+    {.name = "handoff-child-exits-1", .behaviour = {.handoff_child_quits_at_start = true}},
+    {.name = "handoff-child-recreates-inbox", .behaviour = {.handoff_child_resets_inbox = true}},
+    {.name = "poll-consumes-a-waiting-message",
+     .behaviour = {.poll_consumes_a_waiting_message = true}},
+    {.name = "bubble-exits-2", .output = Recode{Exit::bubble, 2}},
+    {.name = "bubble-tag-with-space",
+     .output = Reword{Marker::bubble, "HANDOFF_BUBBLE:", "HANDOFF_BUBBLE: "}},
+    {.name = "bubble-and-relay-marker", .output = Follow{Marker::bubble, Marker::relay}},
+    {.name = "handoff-child-never-exits", .behaviour = {.handoff_child_never_exits = true}},
+    {.name = "defer-exits-42", .output = Recode{Exit::defer, 42}},
+    {.name = "defer-tag-with-space",
+     .output = Reword{Marker::defer, "HANDOFF_DEFER:", "HANDOFF_DEFER: "}},
+    {.name = "defer-and-relay-marker", .output = Follow{Marker::defer, Marker::relay}},
+    {.name = "defer-tag-without-pending-handoff",
+     .output = Announce{Quiet::nothing_to_defer_to, Marker::defer}},
+    {.name = "pulse-on-stderr", .output = Restream{Marker::pulse, Stream::err}},
+    {.name = "pulse-exits-1", .output = Recode{Exit::pulse, 1}},
+    // live start
+    {.name = "psyche-ready-only-flat", .behaviour = {.psyche_places = PsychePlaces::flat_only}},
+    {.name = "psyche-perch-in-both-places",
+     .behaviour = {.psyche_places = PsychePlaces::nested_and_flat}},
+    {.name = "relocation-leaves-flat-dir", .behaviour = {.relocation = Relocation::copies}},
+    {.name = "relocation-drops-record", .behaviour = {.relocation = Relocation::discards}},
+    {.name = "live-start-leaves-daemon", .behaviour = {.live_start_leaves_daemon = true}},
 };
-
-Fault configured = Fault::none;
 
 }  // namespace
 
-std::span<const FaultName> fault_names() {
-  return kFaultNames;
+std::span<const Fault> faults() {
+  return kFaults;
 }
 
-std::optional<Fault> configure_fault() {
+std::optional<Fault> configured_fault() {
   const auto name = env_var("VESK_REFERENCE_FAULT");
-  if (!name || name->empty()) return configured = Fault::none;
-  for (const FaultName& entry : kFaultNames) {
-    if (entry.name == *name) return configured = entry.fault;
+  if (!name || name->empty()) return Fault{};
+  for (const Fault& fault : kFaults) {
+    if (fault.name == *name) return fault;
   }
   return std::nullopt;
-}
-
-bool fault_is(Fault fault) {
-  return configured == fault;
 }
 
 }  // namespace tool

@@ -17,19 +17,27 @@ namespace {
 
 // Help and version go to stdout and succeed; parse errors, and help shown
 // for a command line that said nothing, go to stderr and fail.
-int report(const cli::Error& error) {
+int report(const cli::Error& error, tool::Output& out) {
   if (!error.is_informational()) {
     std::cerr << error.message;
     return 2;
   }
-  std::string text = error.message;
-  if (tool::fault_is(tool::Fault::help_without_banner)) {
-    for (std::size_t at; (at = text.find("Ruvaziv vesk messaging")) != std::string::npos;) {
-      text.erase(at, std::string_view("Ruvaziv vesk messaging").size());
-    }
-  }
-  std::cout << text;
-  return tool::fault_is(tool::Fault::help_exits_1) ? 1 : 0;
+  out.marker(tool::Marker::help, {.detail = error.message});
+  return out.exit_code(tool::Exit::help, 0);
+}
+
+int run(const std::vector<std::string>& args, const tool::Behaviour& behaviour, tool::Output& out) {
+  if (const auto exit_code = tool::trampoline_if_pending(args, behaviour, out)) return *exit_code;
+
+  std::vector<std::string_view> words = {"vesk"};
+  words.insert(words.end(), args.begin(), args.end());
+  const cli::ParseResult parsed = cli::try_parse_cli(words);
+  if (const auto* error = std::get_if<cli::Error>(&parsed)) return report(*error, out);
+  const cli::Cli& command_line = std::get<cli::Cli>(parsed);
+  if (!command_line.command) return 2;  // the grammar always yields a command
+  const int exit_code = tool::dispatch(*command_line.command, args, behaviour, out);
+  const bool guarded = tool::switch_on(handoff::kTrampolineGuard);
+  return out.exit_code(guarded ? tool::Exit::guarded_run : tool::Exit::run, exit_code);
 }
 
 }  // namespace
@@ -40,24 +48,15 @@ int main(int argc, char** argv) {
   // copies we start.
   ::signal(SIGCHLD, SIG_DFL);
 #endif
-  if (!tool::configure_fault()) {
+  const std::optional<tool::Fault> fault = tool::configured_fault();
+  if (!fault) {
     std::cerr << "vesk: VESK_REFERENCE_FAULT names no known fault: '"
               << tool::env_var("VESK_REFERENCE_FAULT").value_or("") << "'\n";
     return 2;
   }
+  // Without an output fault the decorator passes everything on unchanged.
+  tool::StreamOutput plain(std::cout, std::cerr);
+  tool::FaultyOutput out(plain, fault->output);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (const auto exit_code = tool::trampoline_if_pending(args)) return *exit_code;
-
-  std::vector<std::string_view> words = {"vesk"};
-  words.insert(words.end(), args.begin(), args.end());
-  const cli::ParseResult parsed = cli::try_parse_cli(words);
-  if (const auto* error = std::get_if<cli::Error>(&parsed)) return report(*error);
-  const cli::Cli& command_line = std::get<cli::Cli>(parsed);
-  if (!command_line.command) return 2;  // the grammar always yields a command
-  const int exit_code = tool::dispatch(*command_line.command, args);
-  if (tool::fault_is(tool::Fault::exit_2_after_trampoline) &&
-      tool::switch_on(handoff::kTrampolineGuard)) {
-    return 2;
-  }
-  return exit_code;
+  return run(args, fault->behaviour, out);
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "environment.h"
-#include "faults.h"
 #include "handoff/contract.h"
 #include "handoff/manifest.h"
 #include "handoff/same_file.h"
@@ -20,31 +19,35 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 
 }  // namespace
 
-HandoffWatch::ManifestReading HandoffWatch::read_manifest(const std::filesystem::path& file) {
-  const JsonFileRead read = read_json_file(file, kManifestLimits);
-  if (read.status == JsonFileRead::Status::missing)
-    return {std::nullopt, NoHandoff::missing_manifest};
+std::optional<std::filesystem::path> HandoffWatch::read_install_dir(
+    const std::filesystem::path& manifest) {
+  const JsonFileRead read = read_json_file(manifest, kManifestLimits);
+  if (read.status == JsonFileRead::Status::missing) {
+    out_.quiet(Quiet::manifest_missing, {});
+    return std::nullopt;
+  }
   if (read.status == JsonFileRead::Status::rejected) {
     if (read.too_large && !told_too_large_) {
-      std::cerr << "vesk: ignoring the plugin manifest " << file.string() << ": " << read.problem
-                << '\n';
+      std::cerr << "vesk: ignoring the plugin manifest " << manifest.string() << ": "
+                << read.problem << '\n';
       told_too_large_ = true;
     }
-    return {std::nullopt, NoHandoff::malformed_manifest};
+    out_.quiet(Quiet::manifest_malformed, {});
+    return std::nullopt;
   }
   const auto install_path = handoff::extract_install_path(read.value);
   // A path with NUL in it names no file; cut at the NUL it would name
   // another one.
   if (!install_path || install_path->empty() ||
       install_path->find('\0') != std::string_view::npos) {
-    return {std::nullopt, NoHandoff::no_install_record};
+    return std::nullopt;
   }
-  return {path_from_utf8(*install_path), NoHandoff::none};
+  return path_from_utf8(*install_path);
 }
 
-HandoffLookup HandoffWatch::look_up() {
+std::optional<std::filesystem::path> HandoffWatch::look_up() {
   const std::filesystem::path home = home_dir();
-  if (home.empty()) return {std::nullopt, NoHandoff::no_home};
+  if (home.empty()) return std::nullopt;
   const std::filesystem::path file = home / handoff::kManifestDir / handoff::kManifestFileName;
   std::error_code error;
   const auto size = std::filesystem::file_size(file, error);
@@ -53,24 +56,19 @@ HandoffLookup HandoffWatch::look_up() {
   const std::optional<ManifestStamp> stamp =
       error ? std::nullopt : std::optional(ManifestStamp{size, modified});
   if (!stamp || stamp != stamp_) {
-    reading_ = read_manifest(file);
+    install_dir_ = read_install_dir(file);
     stamp_ = stamp;
   }
-  if (!reading_.install_dir) return {std::nullopt, reading_.reason};
+  if (!install_dir_) return std::nullopt;
 
-  const std::filesystem::path candidate = *reading_.install_dir / handoff::kToolFileName;
-  if (!std::filesystem::is_regular_file(candidate, error)) {
-    return {std::nullopt, NoHandoff::no_tool_in_install_dir};
-  }
+  const std::filesystem::path candidate = *install_dir_ / handoff::kToolFileName;
+  if (!std::filesystem::is_regular_file(candidate, error)) return std::nullopt;
   const std::filesystem::path self = current_executable(error);
-  if (!fault_is(Fault::trampoline_to_self) && (error || handoff::is_same_file(candidate, self))) {
-    return {std::nullopt, NoHandoff::running_executable};
+  if (!behaviour_.running_copy_counts_as_newer &&
+      (error || handoff::is_same_file(candidate, self))) {
+    return std::nullopt;
   }
-  return {candidate, NoHandoff::none};
-}
-
-HandoffLookup look_up_handoff() {
-  return HandoffWatch().look_up();
+  return candidate;
 }
 
 }  // namespace tool

@@ -2,7 +2,6 @@
 
 #include "directory_listing.h"
 #include "environment.h"
-#include "faults.h"
 #include "perch.h"
 #include "perch_lock.h"
 
@@ -67,7 +66,7 @@ fs::path flat_psyche_dir(std::string_view agent_id) {
   return perches_dir() / (std::string(agent_id) + "-psyche");
 }
 
-bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
+bool relocate_flat_psyche(std::string_view agent_id, Relocation how, std::string& report) {
   const fs::path flat = flat_psyche_dir(agent_id);
   const fs::path nested = nested_psyche_dir(agent_id);
   std::error_code error;
@@ -93,11 +92,11 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
     report = "cannot create " + nested.parent_path().string() + ": " + error.message();
     return false;
   }
-  if (fault_is(Fault::relocation_leaves_flat_dir)) {  // copies, keeps the flat perch
+  if (how == Relocation::copies) {
     fs::copy(flat, nested, fs::copy_options::recursive, error);
     return true;
   }
-  if (fault_is(Fault::relocation_drops_record)) {  // drops the flat perch, record and all
+  if (how == Relocation::discards) {
     fs::remove_all(flat, error);
     return true;
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "behaviour.h"
+
 namespace tool {
 
 std::filesystem::path nested_psyche_dir(std::string_view agent_id);
@@ -16,6 +18,7 @@ std::filesystem::path flat_psyche_dir(std::string_view agent_id);
 // files win a name clash and the flat one is kept beside it with the suffix
 // ".flat". Nothing is removed unless everything was moved. Writes what it
 // did to `report`; false with `report` explaining when something failed.
-bool relocate_flat_psyche(std::string_view agent_id, std::string& report);
+// `how` is Relocation::moves but for a deliberate fault.
+bool relocate_flat_psyche(std::string_view agent_id, Relocation how, std::string& report);
 
 }  // namespace tool

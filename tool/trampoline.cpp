@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "environment.h"
-#include "faults.h"
 #include "handoff/contract.h"
 #include "launch.h"
 #include "pending_handoff.h"
@@ -11,30 +10,19 @@
 namespace tool {
 namespace {
 
-// Deliberate faults of a start that does not hand off.
-void report_no_handoff(NoHandoff reason) {
-  if (reason == NoHandoff::missing_manifest &&
-      fault_is(Fault::trampoline_word_for_missing_manifest)) {
-    std::cerr << "no plugin manifest: trampoline skipped\n";
-  }
-  if (reason == NoHandoff::malformed_manifest &&
-      fault_is(Fault::trampoline_word_for_malformed_manifest)) {
-    std::cerr << "plugin manifest is not JSON: trampoline skipped\n";
-  }
-  if (fault_is(Fault::handoff_line_in_pass_through)) std::cerr << "HANDOFF: none pending\n";
-}
-
 // Launches the copy; where the process cannot be replaced, the copy's exit
 // code.
-std::optional<int> launch(const std::filesystem::path& target,
-                          const std::vector<std::string>& args) {
-  if (fault_is(Fault::trampoline_exec_fails)) {
-    std::cerr << handoff::kTrampolineExecFailed << ": deliberate fault\n";
-    return std::nullopt;
-  }
-  if (fault_is(Fault::trampoline_spawn_fails)) {
-    std::cerr << handoff::kTrampolineSpawnFailed << ": deliberate fault\n";
-    return std::nullopt;
+std::optional<int> launch(const std::filesystem::path& target, const std::vector<std::string>& args,
+                          const Behaviour& behaviour) {
+  switch (behaviour.trampoline_launch_fails) {
+    case LaunchFailure::exec:
+      std::cerr << handoff::kTrampolineExecFailed << ": deliberate fault\n";
+      return std::nullopt;
+    case LaunchFailure::spawn:
+      std::cerr << handoff::kTrampolineSpawnFailed << ": deliberate fault\n";
+      return std::nullopt;
+    case LaunchFailure::none:
+      break;
   }
   // The copy runs with the guard on, so that it cannot hand off again.
   const EnvSetting guard{handoff::kTrampolineGuard, handoff::kSwitchOn};
@@ -52,23 +40,20 @@ std::optional<int> launch(const std::filesystem::path& target,
 
 }  // namespace
 
-std::optional<int> trampoline_if_pending(const std::vector<std::string>& args) {
-  if (switch_on(handoff::kTrampolineGuard) && !fault_is(Fault::trampoline_despite_guard)) {
-    if (fault_is(Fault::guard_notice_on_stderr)) std::cerr << "trampoline guard is set\n";
+std::optional<int> trampoline_if_pending(const std::vector<std::string>& args,
+                                         const Behaviour& behaviour, Output& out) {
+  if (switch_on(handoff::kTrampolineGuard) && !behaviour.trampoline_ignores_guard) {
+    out.quiet(Quiet::trampoline_guarded, {});
     return std::nullopt;
   }
-  const HandoffLookup lookup = look_up_handoff();
-  if (!lookup.target) {
-    report_no_handoff(lookup.reason);
+  const auto target = HandoffWatch(behaviour, out).look_up();
+  if (!target) {
+    out.quiet(Quiet::no_copy_to_hand_off_to, {});
     return std::nullopt;
   }
-  std::ostream& marker_stream =
-      fault_is(Fault::trampoline_marker_on_stdout) ? std::cout : std::cerr;
-  marker_stream << handoff::kTrampolineMarker << ' '
-                << (fault_is(Fault::trampoline_marker_without_path) ? std::string("the newer copy")
-                                                                    : lookup.target->string())
-                << std::endl;
-  return launch(*lookup.target, args);
+  const std::string path = target->string();
+  out.marker(Marker::trampoline, {.target = path});
+  return launch(*target, args, behaviour);
 }
 
 }  // namespace tool

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "behaviour.h"
+#include "output.h"
+
 namespace tool {
 
 // Hands off to a pending copy unless KIV_TRAMPOLINE_GUARD is on. Where the
 // process can be replaced this returns only when that failed; elsewhere it
 // returns the copy's exit code. nullopt: run the command here.
-std::optional<int> trampoline_if_pending(const std::vector<std::string>& args);
+std::optional<int> trampoline_if_pending(const std::vector<std::string>& args,
+                                         const Behaviour& behaviour, Output& out);
 
 }  // namespace tool

@@ -1,6 +1,9 @@
 // The start-up handoff decision, on every manifest situation.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "cli/version.h"
 #include "testing/vesk_home.h"
 
 namespace {
@@ -93,7 +96,7 @@ TEST_P(StartupHandoff, HandsOffOnlyToAnotherInstalledCopy) {
   const VeskRun run = home.run({"--version"}, situation.env);
 
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "vesk 1.11.9")) << run.out;
+  EXPECT_TRUE(contains(run.out, "vesk " + std::string(cli::kVersion))) << run.out;
   if (situation.expect == Expect::trampoline) {
     EXPECT_TRUE(contains(run.err, "HANDOFF: trampoline -> " + copy.string())) << run.err;
   } else {

@@ -1,8 +1,13 @@
-// The `vesk` command line: grammar, parser, typed model and its renderings.
+// The `vesk` command line: the parser's entry, the typed model and its
+// debug rendering.
 //
 //   auto result = cli::try_parse_cli(argv);
 //   if (auto* error = std::get_if<cli::Error>(&result)) { ...error->message... }
 //   const cli::Cli& parsed = std::get<cli::Cli>(result);
+//
+// The grammar table (cli/grammar.h) and its help rendering (cli/help.h) are
+// there for whoever needs the records themselves; cli/detail/ holds the
+// parser's internals.
 #pragma once
 
 #include <span>
@@ -11,12 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "cli/convert.h"
 #include "cli/debug.h"
 #include "cli/error.h"
-#include "cli/grammar.h"
-#include "cli/help.h"
-#include "cli/matches.h"
 #include "cli/model.h"
 
 namespace cli {

@@ -1,4 +1,4 @@
-#include "cli/convert.h"
+#include "cli/detail/convert.h"
 
 #include <array>
 #include <filesystem>
@@ -7,10 +7,11 @@
 #include <tuple>
 #include <utility>
 
+#include "cli/detail/fields.h"
+#include "cli/detail/live_subcommands.h"
 #include "cli/grammar.h"
-#include "cli/model_shape.h"
 
-namespace cli {
+namespace cli::detail {
 namespace {
 
 Error missing_subcommand() {
@@ -85,15 +86,13 @@ bool read(Matches& matches, std::string_view, LiveCommands& out, Error& error) {
 
 // Fills alternative I of Variant field by field, stopping at the first error.
 template <class Variant, std::size_t I>
-std::variant<Variant, Error> fill_alternative(Matches& matches) {
+std::variant<Variant, Error> fill_alternative(Matches& matches, const CommandDef& command) {
   using Struct = std::variant_alternative_t<I, Variant>;
   Struct value{};
   Error error{};
-  const bool filled = std::apply(
-      [&](const auto&... field) {
-        return (read(matches, field.name, value.*field.member, error) && ...);
-      },
-      Shape<Struct>::fields);
+  const bool filled = visit_fields(command, value, [&](std::string_view name, auto& field) {
+    return read(matches, name, field, error);
+  });
   if (!filled) return error;
   return Variant(std::in_place_index<I>, std::move(value));
 }
@@ -105,13 +104,13 @@ constexpr auto alternative_fillers(std::index_sequence<I...>) {
 
 // `subcommands` are the grammar records whose order is the variant's order.
 template <class Variant>
-std::variant<Variant, Error> convert(Matches matches, std::span<const CommandSpec> subcommands) {
+std::variant<Variant, Error> convert(Matches matches, std::span<const CommandDef> subcommands) {
   static constexpr auto kFillers =
       alternative_fillers<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
   if (matches.subcommand.empty()) return missing_subcommand();
   SubcommandMatch chosen = std::move(matches.subcommand.front());
   for (std::size_t i = 0; i < subcommands.size() && i < kFillers.size(); ++i) {
-    if (subcommands[i].name == chosen.name) return kFillers[i](chosen.matches);
+    if (subcommands[i].name == chosen.name) return kFillers[i](chosen.matches, subcommands[i]);
   }
   return invalid_subcommand(chosen.name);
 }
@@ -123,7 +122,7 @@ std::variant<Commands, Error> commands_from_matches(Matches matches) {
 }
 
 std::variant<LiveCommands, Error> live_commands_from_matches(Matches matches) {
-  return convert<LiveCommands>(std::move(matches), grammar_tables::kLiveSubcommands);
+  return convert<LiveCommands>(std::move(matches), kLiveSubcommands);
 }
 
-}  // namespace cli
+}  // namespace cli::detail

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/detail/convert.h"
 
 namespace {
 
-using cli::ArgMatch;
 using cli::ErrorKind;
-using cli::Matches;
-using cli::Value;
+using cli::detail::ArgMatch;
+using cli::detail::Matches;
+using cli::detail::Value;
 
 ArgMatch text(std::string id, std::string value) {
   return {std::move(id), {Value(std::move(value))}};
@@ -28,7 +29,7 @@ ArgMatch flag(std::string id, bool value) {
 
 // A result whose chosen subcommand is `name` with `args`, and below it `child`.
 Matches choosing(std::string name, std::vector<ArgMatch> args,
-                 std::vector<cli::SubcommandMatch> child = {}) {
+                 std::vector<cli::detail::SubcommandMatch> child = {}) {
   Matches matches;
   matches.subcommand.push_back({std::move(name), Matches{std::move(args), std::move(child)}});
   return matches;
@@ -49,7 +50,7 @@ class ConversionFails : public testing::TestWithParam<Failing> {};
 
 TEST_P(ConversionFails, WithTheExactKindAndMessage) {
   const auto& c = GetParam();
-  const auto result = cli::commands_from_matches(c.matches);
+  const auto result = cli::detail::commands_from_matches(c.matches);
   const auto* error = std::get_if<cli::Error>(&result);
   ASSERT_NE(error, nullptr) << c.what << ": " << cli::debug_string(std::get<cli::Commands>(result));
   EXPECT_EQ(error->kind, c.kind) << c.what;
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the following required argument was not provided: pulse_psyche"}));
 
 TEST(Conversion, LeavesAbsentOptionalsEmptyAndReadsEveryType) {
-  const auto result = cli::commands_from_matches(choosing(
+  const auto result = cli::detail::commands_from_matches(choosing(
       "new-alarm", {text("self_id", "z"), text("time_spec", "5m"), text("message_file", "b.txt"),
                     ArgMatch{"message", {Value(std::string("one")), Value(std::string("two"))}}}));
   ASSERT_TRUE(std::holds_alternative<cli::Commands>(result));
@@ -113,8 +114,8 @@ TEST(Conversion, LeavesAbsentOptionalsEmptyAndReadsEveryType) {
             cli::Commands(cli::commands::NewAlarm{
                 "z", "5m", std::filesystem::path("b.txt"), {"one", "two"}}));
 
-  const auto bare =
-      cli::commands_from_matches(choosing("send", {text("target", "bob"), flag("deferred", true)}));
+  const auto bare = cli::detail::commands_from_matches(
+      choosing("send", {text("target", "bob"), flag("deferred", true)}));
   ASSERT_TRUE(std::holds_alternative<cli::Commands>(bare));
   EXPECT_EQ(std::get<cli::Commands>(bare),
             cli::Commands(cli::commands::Send{"bob", std::nullopt, std::nullopt, true}));
@@ -125,15 +126,15 @@ TEST(Conversion, LiveConvertsOnItsOwnAndInsideLive) {
                                       flag("pulse_psyche", true)};
   const cli::LiveCommands expected = cli::live::Start{"a1", 30, true};
 
-  const auto alone = cli::live_commands_from_matches(choosing("start", args));
+  const auto alone = cli::detail::live_commands_from_matches(choosing("start", args));
   ASSERT_TRUE(std::holds_alternative<cli::LiveCommands>(alone));
   EXPECT_EQ(std::get<cli::LiveCommands>(alone), expected);
 
-  const auto nested = cli::commands_from_matches(live("start", args));
+  const auto nested = cli::detail::commands_from_matches(live("start", args));
   ASSERT_TRUE(std::holds_alternative<cli::Commands>(nested));
   EXPECT_EQ(std::get<cli::Commands>(nested), cli::Commands(cli::commands::Live{expected}));
 
-  const auto missing = cli::live_commands_from_matches(Matches{});
+  const auto missing = cli::detail::live_commands_from_matches(Matches{});
   ASSERT_TRUE(std::holds_alternative<cli::Error>(missing));
   EXPECT_EQ(std::get<cli::Error>(missing).message,
             "a subcommand is required but one was not provided");

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <tuple>
 
-#include "cli/model_shape.h"
-#include "cli/utf8.h"
+#include "cli/detail/fields.h"
+#include "cli/detail/live_subcommands.h"
+#include "cli/detail/utf8.h"
+#include "cli/grammar.h"
 
 namespace cli {
 namespace {
@@ -49,27 +51,31 @@ class Writer {
     close("]");
   }
 
+  // Each alternative is written as its grammar record names it.
   void write(const LiveCommands& command) {
-    std::visit([this](const auto& value) { write_struct(value); }, command);
+    const CommandDef& record = detail::kLiveSubcommands[command.index()];
+    std::visit([&](const auto& value) { write_struct(value, record); }, command);
   }
   void write(const Commands& command) {
-    std::visit([this](const auto& value) { write_struct(value); }, command);
+    const CommandDef& record = build_cli_command().subcommands[command.index()];
+    std::visit([&](const auto& value) { write_struct(value, record); }, command);
   }
 
  private:
   template <class Struct>
-  void write_struct(const Struct& value) {
-    out_ += Shape<Struct>::variant;
-    if constexpr (std::tuple_size_v < decltype(Shape<Struct>::fields) >> 0) {
+  void write_struct(const Struct& value, const CommandDef& record) {
+    out_ += record.variant;
+    if constexpr (std::tuple_size_v<decltype(Struct::fields)> != 0) {
       out_ += " {";
       bool first = true;
-      std::apply(
-          [&](const auto&... field) {
-            ((first ? open() : separate(), first = false, out_ += field.name, out_ += ": ",
-              write(value.*field.member)),
-             ...);
-          },
-          Shape<Struct>::fields);
+      detail::visit_fields(record, value, [&](std::string_view name, const auto& field) {
+        first ? open() : separate();
+        first = false;
+        out_ += name;
+        out_ += ": ";
+        write(field);
+        return true;
+      });
       close(pretty_ ? "}" : " }");
     }
   }
@@ -122,7 +128,7 @@ std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const auto code_point = next_code_point(text, at);
+    const auto code_point = detail::next_code_point(text, at);
     if (!code_point) {
       char buffer[8];
       std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[start]));

@@ -25,7 +25,7 @@ enum class ValueType : std::uint8_t {
   text_list,  // a trailing positional: every word from its first one on
 };
 
-struct ArgSpec {
+struct ArgDef {
   std::string_view id;  // also the field name in the typed model
   ArgForm form = ArgForm::positional;
   std::string_view long_name = {};   // without the leading "--"; options and flags only
@@ -41,14 +41,14 @@ struct ArgSpec {
 // Each command also has an argument group: its id is `variant`, its members
 // are all of `args` in order, and it adds no constraint, so it is implied
 // rather than stored.
-struct CommandSpec {
+struct CommandDef {
   std::string_view name;
   std::string_view variant;  // the model variant the command converts to
   std::string_view about;
   bool hidden = false;  // left out of help listings; parses like any other
   std::span<const std::string_view> aliases = {};  // never shown in help
-  std::span<const ArgSpec> args = {};
-  std::span<const CommandSpec> subcommands = {};
+  std::span<const ArgDef> args = {};
+  std::span<const CommandDef> subcommands = {};
   bool subcommand_required = false;
   bool help_when_empty = false;   // nothing after the command shows its help, as a failure
   bool help_subcommand = false;   // offers `help [COMMAND]...`
@@ -58,32 +58,16 @@ struct CommandSpec {
 // The whole grammar: the root `vesk` with its twenty-nine subcommands and the
 // fifteen under `live`. The table is static, so every call hands out the same
 // grammar and costs nothing.
-const CommandSpec& build_cli_command();
-
-// `live` with its fifteen subcommands attached in order. The grammar's `live`
-// record is built with this; `live` must not have subcommands of its own yet.
-constexpr CommandSpec add_live_subcommands(CommandSpec live);
+const CommandDef& build_cli_command();
 
 // The `help` subcommand that a command with `help_subcommand` offers.
-const CommandSpec& help_command();
+const CommandDef& help_command();
 
 // Selects a subcommand of `parent` by its name or one of its aliases.
-const CommandSpec* find_subcommand(const CommandSpec& parent, std::string_view word);
+const CommandDef* find_subcommand(const CommandDef& parent, std::string_view word);
 
 // Selects an option or flag of `command` by its long or short name.
-const ArgSpec* find_long(const CommandSpec& command, std::string_view long_name);
-const ArgSpec* find_short(const CommandSpec& command, char short_name);
-
-// ---------------------------------------------------------------------------
-
-namespace grammar_tables {
-inline constexpr std::size_t kLiveSubcommandCount = 15;
-extern const CommandSpec kLiveSubcommands[kLiveSubcommandCount];
-}  // namespace grammar_tables
-
-constexpr CommandSpec add_live_subcommands(CommandSpec live) {
-  live.subcommands = grammar_tables::kLiveSubcommands;
-  return live;
-}
+const ArgDef* find_long(const CommandDef& command, std::string_view long_name);
+const ArgDef* find_short(const CommandDef& command, char short_name);
 
 }  // namespace cli

@@ -3,8 +3,8 @@
 
 namespace cli {
 
-const CommandSpec* find_subcommand(const CommandSpec& parent, std::string_view word) {
-  for (const CommandSpec& sub : parent.subcommands) {
+const CommandDef* find_subcommand(const CommandDef& parent, std::string_view word) {
+  for (const CommandDef& sub : parent.subcommands) {
     if (sub.name == word) return &sub;
     for (std::string_view alias : sub.aliases) {
       if (alias == word) return &sub;
@@ -13,15 +13,15 @@ const CommandSpec* find_subcommand(const CommandSpec& parent, std::string_view w
   return nullptr;
 }
 
-const ArgSpec* find_long(const CommandSpec& command, std::string_view long_name) {
-  for (const ArgSpec& arg : command.args) {
+const ArgDef* find_long(const CommandDef& command, std::string_view long_name) {
+  for (const ArgDef& arg : command.args) {
     if (arg.form != ArgForm::positional && arg.long_name == long_name) return &arg;
   }
   return nullptr;
 }
 
-const ArgSpec* find_short(const CommandSpec& command, char short_name) {
-  for (const ArgSpec& arg : command.args) {
+const ArgDef* find_short(const CommandDef& command, char short_name) {
+  for (const ArgDef& arg : command.args) {
     if (arg.short_name != '\0' && arg.short_name == short_name) return &arg;
   }
   return nullptr;

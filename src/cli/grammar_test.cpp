@@ -1,75 +1,127 @@
-// The grammar table against the typed model and the naming rules: a typo in
-// either shows up here rather than as a value silently missing at run time.
+// The grammar table against the typed model and the naming rules: a field
+// missing, extra or of another type shows up here rather than as a value
+// silently missing at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
-#include "cli/cli.h"
-#include "cli/model_shape.h"
+#include "cli/detail/live_subcommands.h"
+#include "cli/grammar.h"
+#include "cli/model.h"
+#include "cli/version.h"
 
 namespace {
 
+using cli::ArgDef;
 using cli::ArgForm;
-using cli::ArgSpec;
-using cli::CommandSpec;
+using cli::CommandDef;
 using cli::ValueType;
 
-struct ModelShape {
-  std::string variant;
-  std::vector<std::string> fields;
-  bool operator==(const ModelShape&) const = default;
+template <class T>
+constexpr bool kIsOptional = false;
+template <class T>
+constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class Member>
+struct MemberType;
+template <class T, class Struct>
+struct MemberType<T Struct::*> {
+  using type = T;
 };
 
-std::ostream& operator<<(std::ostream& out, const ModelShape& shape) {
-  out << shape.variant << " {";
-  for (const auto& field : shape.fields)
-    out << ' ' << field;
-  return out << " }";
+// What a field of the model holds, in the grammar's words.
+template <class T>
+std::string kind_of() {
+  if constexpr (kIsOptional<T>) {
+    return "optional " + kind_of<typename T::value_type>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return "text";
+  } else if constexpr (std::is_same_v<T, std::uint64_t>) {
+    return "u64";
+  } else if constexpr (std::is_same_v<T, std::uint32_t>) {
+    return "u32";
+  } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+    return "path";
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return "flag";
+  } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    return "text list";
+  } else if constexpr (std::is_same_v<T, cli::LiveCommands>) {
+    return "subcommand";
+  } else {
+    return "unknown";
+  }
+}
+
+// What the model must hold for `arg`: an argument that may be absent is
+// optional, unless it is a flag or a list, which are always recorded.
+std::string kind_of(const ArgDef& arg) {
+  static constexpr const char* kNames[] = {"text", "u64", "u32", "path", "flag", "text list"};
+  std::string kind = kNames[static_cast<std::size_t>(arg.type)];
+  const bool always = arg.required || arg.default_value || arg.type == ValueType::boolean ||
+                      arg.type == ValueType::text_list;
+  return always ? kind : "optional " + kind;
 }
 
 template <class Struct>
-ModelShape shape_of() {
-  ModelShape shape{std::string(cli::Shape<Struct>::variant), {}};
-  std::apply([&](const auto&... field) { (shape.fields.emplace_back(field.name), ...); },
-             cli::Shape<Struct>::fields);
-  return shape;
+std::vector<std::string> field_kinds() {
+  return std::apply(
+      [](auto... member) {
+        return std::vector<std::string>{kind_of<typename MemberType<decltype(member)>::type>()...};
+      },
+      Struct::fields);
 }
 
-template <class Variant, std::size_t... I>
-std::vector<ModelShape> shapes_of(std::index_sequence<I...>) {
-  return {shape_of<std::variant_alternative_t<I, Variant>>()...};
+// The conversion fills fields in the order of `fields` and tests build
+// structs in declaration order: the two must agree.
+template <class Struct>
+bool listed_in_declaration_order() {
+  const Struct value{};
+  std::vector<const void*> at;
+  std::apply([&](auto... member) { (at.push_back(&(value.*member)), ...); }, Struct::fields);
+  return std::adjacent_find(at.begin(), at.end(), std::greater_equal<const void*>()) == at.end();
 }
 
+template <class Struct>
+void expect_model_of(const CommandDef& command) {
+  SCOPED_TRACE(std::string(command.variant));
+  std::vector<std::string> expected;
+  for (const ArgDef& arg : command.args)
+    expected.push_back(kind_of(arg));
+  if (!command.subcommands.empty()) expected.emplace_back("subcommand");
+  EXPECT_EQ(field_kinds<Struct>(), expected);
+  EXPECT_TRUE(listed_in_declaration_order<Struct>());
+}
+
+// Alternative I of Variant is the model of commands[I].
 template <class Variant>
-std::vector<ModelShape> model_shapes() {
-  return shapes_of<Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
-}
-
-std::vector<ModelShape> grammar_shapes(std::span<const CommandSpec> commands) {
-  std::vector<ModelShape> shapes;
-  for (const CommandSpec& command : commands) {
-    ModelShape shape{std::string(command.variant), {}};
-    for (const ArgSpec& arg : command.args)
-      shape.fields.emplace_back(arg.id);
-    // The subcommand slot of `live` is the model's field `command`.
-    if (!command.subcommands.empty()) shape.fields.emplace_back("command");
-    shapes.push_back(shape);
+void expect_models_of(std::span<const CommandDef> commands) {
+  ASSERT_EQ(commands.size(), std::variant_size_v<Variant>);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (expect_model_of<std::variant_alternative_t<I, Variant>>(commands[I]), ...);
   }
-  return shapes;
+  (std::make_index_sequence<std::variant_size_v<Variant>>());
 }
 
-std::vector<std::string> names(std::span<const CommandSpec> commands, bool hidden_only = false) {
+std::vector<std::string> names(std::span<const CommandDef> commands, bool hidden_only = false) {
   std::vector<std::string> list;
-  for (const CommandSpec& command : commands) {
+  for (const CommandDef& command : commands) {
     if (!hidden_only || command.hidden) list.emplace_back(command.name);
   }
   return list;
 }
 
-const CommandSpec& root = cli::build_cli_command();
-const CommandSpec& live = *cli::find_subcommand(root, "live");
+const CommandDef& root = cli::build_cli_command();
+const CommandDef& live = *cli::find_subcommand(root, "live");
 
 TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   EXPECT_EQ(names(root.subcommands), (std::vector<std::string>{"setup",
@@ -109,12 +161,15 @@ TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   EXPECT_EQ(cli::find_subcommand(root, "deliver"), cli::find_subcommand(root, "send"));
   EXPECT_EQ(cli::find_subcommand(root, "ask"), cli::find_subcommand(root, "ring"));
   std::size_t aliases = 0;
-  for (const CommandSpec& command : root.subcommands)
+  for (const CommandDef& command : root.subcommands)
     aliases += command.aliases.size();
   EXPECT_EQ(aliases, 2u);
   EXPECT_TRUE(live.subcommand_required && live.help_when_empty);
   EXPECT_TRUE(root.help_when_empty && root.help_subcommand && !root.subcommand_required);
-  EXPECT_EQ(root.version, "1.11.9");
+  // The configured project version, filled in by CMake.
+  EXPECT_EQ(root.version, cli::kVersion);
+  EXPECT_TRUE(std::regex_match(std::string(cli::kVersion), std::regex(R"(\d+\.\d+\.\d+)")))
+      << cli::kVersion;
 }
 
 TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {
@@ -123,25 +178,25 @@ TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {
       (std::vector<std::string>{"start", "stop", "list", "commune", "pulse-wait", "list-psyches",
                                 "psyche-download", "clear-psyche", "suppress-drift", "revive",
                                 "boot-spine", "signoff", "amend-signoff", "fork", "pick-spec"}));
-  for (const CommandSpec& command : live.subcommands) {
+  for (const CommandDef& command : live.subcommands) {
     EXPECT_FALSE(command.hidden) << command.name;
     EXPECT_TRUE(command.aliases.empty()) << command.name;
   }
-  EXPECT_EQ(cli::add_live_subcommands({.name = "live", .variant = "Live", .about = ""})
+  EXPECT_EQ(cli::detail::add_live_subcommands({.name = "live", .variant = "Live", .about = ""})
                 .subcommands.data(),
             live.subcommands.data());
 }
 
 TEST(Grammar, MatchesTheModelVariantByVariantFieldByField) {
-  EXPECT_EQ(grammar_shapes(root.subcommands), model_shapes<cli::Commands>());
-  EXPECT_EQ(grammar_shapes(live.subcommands), model_shapes<cli::LiveCommands>());
+  expect_models_of<cli::Commands>(root.subcommands);
+  expect_models_of<cli::LiveCommands>(live.subcommands);
 }
 
-void expect_naming_rules(const CommandSpec& command, std::string path) {
+void expect_naming_rules(const CommandDef& command, std::string path) {
   path += ' ';
   path += command.name;
   bool seen_list = false;
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     SCOPED_TRACE(path + " " + std::string(arg.id));
     std::string hyphenated(arg.id), upper(arg.id);
     for (char& c : hyphenated)
@@ -176,7 +231,7 @@ void expect_naming_rules(const CommandSpec& command, std::string path) {
       EXPECT_EQ(path + " " + std::string(arg.id), " vesk live signoff message");
     }
   }
-  for (const CommandSpec& sub : command.subcommands)
+  for (const CommandDef& sub : command.subcommands)
     expect_naming_rules(sub, path);
 }
 

@@ -11,9 +11,9 @@ struct Row {
   std::string right;
 };
 
-bool has_options(const CommandSpec& command) {
+bool has_options(const CommandDef& command) {
   return std::any_of(command.args.begin(), command.args.end(),
-                     [](const ArgSpec& arg) { return arg.form != ArgForm::positional; });
+                     [](const ArgDef& arg) { return arg.form != ArgForm::positional; });
 }
 
 std::string described(std::string_view help, const std::optional<std::string_view>& fallback) {
@@ -54,21 +54,21 @@ std::string option_left(char short_name, std::string_view rest) {
   return left;
 }
 
-std::vector<Row> command_rows(const CommandSpec& command) {
+std::vector<Row> command_rows(const CommandDef& command) {
   std::vector<Row> rows;
-  for (const CommandSpec& sub : command.subcommands) {
+  for (const CommandDef& sub : command.subcommands) {
     if (!sub.hidden) rows.push_back({std::string(sub.name), std::string(sub.about)});
   }
   if (command.help_subcommand) {
-    const CommandSpec& help = help_command();
+    const CommandDef& help = help_command();
     rows.push_back({std::string(help.name), std::string(help.about)});
   }
   return rows;
 }
 
-std::vector<Row> argument_rows(const CommandSpec& command) {
+std::vector<Row> argument_rows(const CommandDef& command) {
   std::vector<Row> rows;
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     if (arg.form == ArgForm::positional) {
       rows.push_back({arg_display(arg), described(arg.help, arg.default_value)});
     }
@@ -76,9 +76,9 @@ std::vector<Row> argument_rows(const CommandSpec& command) {
   return rows;
 }
 
-std::vector<Row> option_rows(const CommandSpec& command) {
+std::vector<Row> option_rows(const CommandDef& command) {
   std::vector<Row> rows;
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     if (arg.form != ArgForm::positional) {
       rows.push_back(
           {option_left(arg.short_name, arg_display(arg)), described(arg.help, arg.default_value)});
@@ -91,7 +91,7 @@ std::vector<Row> option_rows(const CommandSpec& command) {
 
 }  // namespace
 
-std::string arg_display(const ArgSpec& arg) {
+std::string arg_display(const ArgDef& arg) {
   std::string text;
   if (arg.form == ArgForm::positional) {
     text += arg.required ? '<' : '[';
@@ -110,11 +110,11 @@ std::string arg_display(const ArgSpec& arg) {
   return text;
 }
 
-std::string render_usage(const CommandSpec& command, std::string_view command_path) {
+std::string render_usage(const CommandDef& command, std::string_view command_path) {
   std::string usage = "Usage: ";
   usage += command_path;
   if (has_options(command)) usage += " [OPTIONS]";
-  for (const ArgSpec& arg : command.args) {
+  for (const ArgDef& arg : command.args) {
     if (arg.form != ArgForm::positional) continue;
     usage += ' ';
     usage += arg_display(arg);
@@ -124,7 +124,7 @@ std::string render_usage(const CommandSpec& command, std::string_view command_pa
   return usage;
 }
 
-std::string render_help(const CommandSpec& command, std::string_view command_path) {
+std::string render_help(const CommandDef& command, std::string_view command_path) {
   std::string out(command.about);
   out += "\n\n";
   out += render_usage(command, command_path);
@@ -135,7 +135,7 @@ std::string render_help(const CommandSpec& command, std::string_view command_pat
   return out;
 }
 
-std::string render_version(const CommandSpec& root) {
+std::string render_version(const CommandDef& root) {
   std::string out(root.name);
   out += ' ';
   out += root.version;
@@ -143,7 +143,7 @@ std::string render_version(const CommandSpec& root) {
   return out;
 }
 
-std::string render_error(std::string_view text, const CommandSpec& command,
+std::string render_error(std::string_view text, const CommandDef& command,
                          std::string_view command_path) {
   std::string out = "error: ";
   out += text;

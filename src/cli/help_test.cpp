@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/grammar.h"
+#include "cli/version.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ TEST(RootHelp, ListsTheVisibleSubcommandsWithTheirAboutTextsAndNothingHidden) {
                                       "cleanup-session", "gsd-setup", "reboot", "session-resume",
                                       "plugin-session-start", "live", "new-alarm", "list-working",
                                       "doctor", "help"}));
-  for (const cli::CommandSpec& sub : cli::build_cli_command().subcommands) {
+  for (const cli::CommandDef& sub : cli::build_cli_command().subcommands) {
     if (sub.hidden) continue;
     EXPECT_NE(std::find(commands.begin(), commands.end(), Row(sub.name, sub.about)), commands.end())
         << sub.name;
@@ -103,7 +105,7 @@ TEST(Version, OnlyTheRootAnswersIt) {
     const cli::Error version = outcome({flag});
     EXPECT_EQ(version.kind, ErrorKind::display_version);
     EXPECT_TRUE(version.is_informational());
-    EXPECT_EQ(version.message, "vesk 1.11.9\n");
+    EXPECT_EQ(version.message, "vesk " + std::string(cli::kVersion) + "\n");
   }
   EXPECT_EQ(outcome({"live", "--version"}).kind, ErrorKind::unknown_argument);
   EXPECT_EQ(section(help_of({"poll", "--help"}), "Options").back(),

@@ -1,7 +1,7 @@
 // The fifteen subcommands of `vesk live`, in listing order.
-#include "cli/grammar.h"
+#include "cli/detail/live_subcommands.h"
 
-namespace cli::grammar_tables {
+namespace cli::detail {
 namespace {
 
 using enum ArgForm;
@@ -9,7 +9,7 @@ using enum ValueType;
 
 constexpr std::string_view kPulsePsycheSeeStart = "260523-648: see LiveCommands::Start";
 
-constexpr ArgSpec kStartArgs[] = {
+constexpr ArgDef kStartArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "period", .form = option, .long_name = "period", .value_name = "PERIOD", .type = u64},
     {.id = "pulse_psyche",
@@ -20,12 +20,12 @@ constexpr ArgSpec kStartArgs[] = {
              "resume turn. When unset (default), cadence wakes fire only the echo-commune gate"},
 };
 
-constexpr ArgSpec kStopArgs[] = {
+constexpr ArgDef kStopArgs[] = {
     {.id = "id", .value_name = "ID"},
     {.id = "all", .form = flag, .long_name = "all", .type = boolean},
 };
 
-constexpr ArgSpec kListArgs[] = {
+constexpr ArgDef kListArgs[] = {
     {.id = "all",
      .form = flag,
      .long_name = "all",
@@ -50,20 +50,20 @@ constexpr ArgSpec kListArgs[] = {
              "`{TAG}:{id}` line per agent"},
 };
 
-constexpr ArgSpec kOptionalSelfIdArgs[] = {
+constexpr ArgDef kOptionalSelfIdArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID"},
 };
 
-constexpr ArgSpec kPulseWaitArgs[] = {
+constexpr ArgDef kPulseWaitArgs[] = {
     {.id = "seconds", .value_name = "SECONDS", .type = u64, .required = true},
 };
 
-constexpr ArgSpec kSuppressDriftArgs[] = {
+constexpr ArgDef kSuppressDriftArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID", .required = true},
     {.id = "project", .value_name = "PROJECT", .required = true},
 };
 
-constexpr ArgSpec kReviveArgs[] = {
+constexpr ArgDef kReviveArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "period", .form = option, .long_name = "period", .value_name = "PERIOD", .type = u64},
     {.id = "pulse_psyche",
@@ -73,11 +73,11 @@ constexpr ArgSpec kReviveArgs[] = {
      .help = kPulsePsycheSeeStart},
 };
 
-constexpr ArgSpec kBootSpineArgs[] = {
+constexpr ArgDef kBootSpineArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
 };
 
-constexpr ArgSpec kSignoffArgs[] = {
+constexpr ArgDef kSignoffArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "has_psyche", .value_name = "HAS_PSYCHE"},
     {.id = "message",
@@ -88,12 +88,12 @@ constexpr ArgSpec kSignoffArgs[] = {
      .help = "Optional final commune message bundled with signoff"},
 };
 
-constexpr ArgSpec kAmendSignoffArgs[] = {
+constexpr ArgDef kAmendSignoffArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID", .required = true},
     {.id = "message", .value_name = "MESSAGE", .type = text_list},
 };
 
-constexpr ArgSpec kForkArgs[] = {
+constexpr ArgDef kForkArgs[] = {
     {.id = "src",
      .value_name = "SRC",
      .required = true,
@@ -110,7 +110,7 @@ constexpr ArgSpec kForkArgs[] = {
      .help = kPulsePsycheSeeStart},
 };
 
-constexpr ArgSpec kPickSpecArgs[] = {
+constexpr ArgDef kPickSpecArgs[] = {
     {.id = "resolve",
      .form = option,
      .long_name = "resolve",
@@ -121,7 +121,7 @@ constexpr ArgSpec kPickSpecArgs[] = {
 
 }  // namespace
 
-constexpr CommandSpec kLiveSubcommands[kLiveSubcommandCount] = {
+constexpr CommandDef kLiveSubcommands[kLiveSubcommandCount] = {
     {.name = "start", .variant = "Start", .about = "Start a live agent", .args = kStartArgs},
     {.name = "stop",
      .variant = "Stop",
@@ -184,4 +184,4 @@ constexpr CommandSpec kLiveSubcommands[kLiveSubcommandCount] = {
      .args = kPickSpecArgs},
 };
 
-}  // namespace cli::grammar_tables
+}  // namespace cli::detail

@@ -1,6 +1,6 @@
-#include "cli/number.h"
+#include "cli/detail/number.h"
 
-namespace cli {
+namespace cli::detail {
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t max) {
   if (text.empty()) return std::nullopt;
@@ -14,4 +14,4 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text, std::uint64_t 
   return value;
 }
 
-}  // namespace cli
+}  // namespace cli::detail

@@ -1,4 +1,4 @@
-#include "cli/parser.h"
+#include "cli/detail/parser.h"
 
 #include <array>
 #include <cstdint>
@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "cli/detail/number.h"
+#include "cli/detail/utf8.h"
 #include "cli/help.h"
-#include "cli/number.h"
-#include "cli/utf8.h"
 
-namespace cli {
+namespace cli::detail {
 namespace {
 
 // Bits of `Given` are indexed by argument position; no command declares
@@ -47,26 +47,26 @@ class Parser {
  public:
   explicit Parser(std::span<const std::string_view> words) : words_(words) {}
 
-  std::optional<Error> parse(const CommandSpec& command, Matches& out);
+  std::optional<Error> parse(const CommandDef& command, Matches& out);
 
  private:
-  std::optional<Error> parse_option(const CommandSpec& command, std::string_view word, Given& given,
+  std::optional<Error> parse_option(const CommandDef& command, std::string_view word, Given& given,
                                     Matches& out);
-  std::optional<Error> parse_short(const CommandSpec& command, std::string_view word, Given& given,
+  std::optional<Error> parse_short(const CommandDef& command, std::string_view word, Given& given,
                                    Matches& out);
-  std::optional<Error> take_value(const CommandSpec& command, const ArgSpec& arg,
+  std::optional<Error> take_value(const CommandDef& command, const ArgDef& arg,
                                   std::optional<std::string_view> inline_value, Given& given,
                                   Matches& out);
-  std::optional<Error> store(const CommandSpec& command, const ArgSpec& arg, std::string_view raw,
+  std::optional<Error> store(const CommandDef& command, const ArgDef& arg, std::string_view raw,
                              Matches& out) const;
-  std::optional<Error> finish(const CommandSpec& command, const Given& given, Matches& out) const;
-  std::optional<Error> parse_help_request(const CommandSpec& parent);
+  std::optional<Error> finish(const CommandDef& command, const Given& given, Matches& out) const;
+  std::optional<Error> parse_help_request(const CommandDef& parent);
 
   std::string path() const;
-  Error fail(ErrorKind kind, std::string_view text, const CommandSpec& command) const {
+  Error fail(ErrorKind kind, std::string_view text, const CommandDef& command) const {
     return {kind, render_error(text, command, path())};
   }
-  Error help(const CommandSpec& command, ErrorKind kind = ErrorKind::display_help) const {
+  Error help(const CommandDef& command, ErrorKind kind = ErrorKind::display_help) const {
     return {kind, render_help(command, path())};
   }
 
@@ -85,7 +85,7 @@ std::string Parser::path() const {
   return text;
 }
 
-std::optional<Error> Parser::parse(const CommandSpec& command, Matches& out) {
+std::optional<Error> Parser::parse(const CommandDef& command, Matches& out) {
   if (depth_ == kMaxDepth || command.args.size() > kMaxArgs) {
     return Error{ErrorKind::invalid_subcommand, "error: the grammar nests too deep\n"};
   }
@@ -121,7 +121,7 @@ std::optional<Error> Parser::parse(const CommandSpec& command, Matches& out) {
       continue;
     }
     if (!only_values && !command.subcommands.empty()) {
-      if (const CommandSpec* sub = find_subcommand(command, word)) {
+      if (const CommandDef* sub = find_subcommand(command, word)) {
         // The subcommand reads every remaining word.
         out.subcommand.push_back({std::string(sub->name), {}});
         if (auto error = parse(*sub, out.subcommand.back().matches)) return error;
@@ -141,7 +141,7 @@ std::optional<Error> Parser::parse(const CommandSpec& command, Matches& out) {
       return fail(ErrorKind::unknown_argument, "unexpected argument " + quoted(word) + " found",
                   command);
     }
-    const ArgSpec& arg = command.args[next_positional];
+    const ArgDef& arg = command.args[next_positional];
     if (auto error = store(command, arg, word, out)) return error;
     given.mark(next_positional, next_ - 1);
     if (arg.type == ValueType::text_list) {
@@ -153,7 +153,7 @@ std::optional<Error> Parser::parse(const CommandSpec& command, Matches& out) {
   return finish(command, given, out);
 }
 
-std::optional<Error> Parser::parse_option(const CommandSpec& command, std::string_view word,
+std::optional<Error> Parser::parse_option(const CommandDef& command, std::string_view word,
                                           Given& given, Matches& out) {
   if (word == "--help") return help(command);
   if (word == "--version" && !command.version.empty()) {
@@ -165,7 +165,7 @@ std::optional<Error> Parser::parse_option(const CommandSpec& command, std::strin
     inline_value = name.substr(equals + 1);
     name = name.substr(0, equals);
   }
-  const ArgSpec* arg = find_long(command, name);
+  const ArgDef* arg = find_long(command, name);
   if (!arg) {
     return fail(ErrorKind::unknown_argument, "unexpected argument " + quoted(word) + " found",
                 command);
@@ -173,9 +173,9 @@ std::optional<Error> Parser::parse_option(const CommandSpec& command, std::strin
   return take_value(command, *arg, inline_value, given, out);
 }
 
-std::optional<Error> Parser::parse_short(const CommandSpec& command, std::string_view word,
+std::optional<Error> Parser::parse_short(const CommandDef& command, std::string_view word,
                                          Given& given, Matches& out) {
-  const ArgSpec* arg = nullptr;
+  const ArgDef* arg = nullptr;
   if (word.size() == 2) {
     if (word[1] == 'h') return help(command);
     if (word[1] == 'V' && !command.version.empty()) {
@@ -190,7 +190,7 @@ std::optional<Error> Parser::parse_short(const CommandSpec& command, std::string
   return take_value(command, *arg, std::nullopt, given, out);
 }
 
-std::optional<Error> Parser::take_value(const CommandSpec& command, const ArgSpec& arg,
+std::optional<Error> Parser::take_value(const CommandDef& command, const ArgDef& arg,
                                         std::optional<std::string_view> inline_value, Given& given,
                                         Matches& out) {
   const auto index = static_cast<std::size_t>(&arg - command.args.data());
@@ -220,7 +220,7 @@ std::optional<Error> Parser::take_value(const CommandSpec& command, const ArgSpe
   return store(command, arg, *inline_value, out);
 }
 
-std::optional<Error> Parser::store(const CommandSpec& command, const ArgSpec& arg,
+std::optional<Error> Parser::store(const CommandDef& command, const ArgDef& arg,
                                    std::string_view raw, Matches& out) const {
   Value value;
   switch (arg.type) {
@@ -264,17 +264,17 @@ std::optional<Error> Parser::store(const CommandSpec& command, const ArgSpec& ar
   return std::nullopt;
 }
 
-std::optional<Error> Parser::finish(const CommandSpec& command, const Given& given,
+std::optional<Error> Parser::finish(const CommandDef& command, const Given& given,
                                     Matches& out) const {
   for (std::size_t i = 0; i < command.args.size(); ++i) {
-    const ArgSpec& arg = command.args[i];
+    const ArgDef& arg = command.args[i];
     if (arg.conflicts_with.empty() || !given.has(i)) continue;
     for (std::size_t j = 0; j < command.args.size(); ++j) {
       if (command.args[j].id != arg.conflicts_with || !given.has(j)) continue;
       // Named in command-line order: the later one cannot be used with the earlier.
       const bool later = given.at[i] > given.at[j];
-      const ArgSpec& second = later ? arg : command.args[j];
-      const ArgSpec& first = later ? command.args[j] : arg;
+      const ArgDef& second = later ? arg : command.args[j];
+      const ArgDef& first = later ? command.args[j] : arg;
       return fail(ErrorKind::argument_conflict,
                   "the argument '" + arg_display(second) + "' cannot be used with '" +
                       arg_display(first) + "'",
@@ -294,7 +294,7 @@ std::optional<Error> Parser::finish(const CommandSpec& command, const Given& giv
                 "the following required arguments were not provided:" + missing, command);
   }
   for (std::size_t i = 0; i < command.args.size(); ++i) {
-    const ArgSpec& arg = command.args[i];
+    const ArgDef& arg = command.args[i];
     if (given.has(i)) continue;
     if (arg.default_value) {
       if (auto error = store(command, arg, *arg.default_value, out)) return error;
@@ -306,17 +306,17 @@ std::optional<Error> Parser::finish(const CommandSpec& command, const Given& giv
 }
 
 // `help [COMMAND]...`: the help of the command that the names lead to.
-std::optional<Error> Parser::parse_help_request(const CommandSpec& parent) {
-  const CommandSpec& help_spec = help_command();
+std::optional<Error> Parser::parse_help_request(const CommandDef& parent) {
+  const CommandDef& help_def = help_command();
   Matches request;
-  if (auto error = parse(help_spec, request)) return error;
-  const CommandSpec* target = &parent;
+  if (auto error = parse(help_def, request)) return error;
+  const CommandDef* target = &parent;
   std::string target_path = path();
   if (const ArgMatch* names = request.find("command")) {
     for (const Value& value : names->values) {
       const auto& name = std::get<std::string>(value);
-      const CommandSpec* sub = find_subcommand(*target, name);
-      if (!sub && target->help_subcommand && name == help_spec.name) sub = &help_spec;
+      const CommandDef* sub = find_subcommand(*target, name);
+      if (!sub && target->help_subcommand && name == help_def.name) sub = &help_def;
       if (!sub) {
         return fail(ErrorKind::invalid_subcommand, "unrecognized subcommand " + quoted(name),
                     parent);
@@ -331,7 +331,7 @@ std::optional<Error> Parser::parse_help_request(const CommandSpec& parent) {
 
 }  // namespace
 
-std::variant<Matches, Error> parse_matches(const CommandSpec& root,
+std::variant<Matches, Error> parse_matches(const CommandDef& root,
                                            std::span<const std::string_view> words) {
   Parser parser(words);
   Matches matches;
@@ -339,4 +339,4 @@ std::variant<Matches, Error> parse_matches(const CommandSpec& root,
   return matches;
 }
 
-}  // namespace cli
+}  // namespace cli::detail

@@ -1,5 +1,7 @@
 // The root `vesk` command and its twenty-nine subcommands, in listing order.
+#include "cli/detail/live_subcommands.h"
 #include "cli/grammar.h"
+#include "cli/version.h"
 
 namespace cli {
 namespace {
@@ -7,12 +9,12 @@ namespace {
 using enum ArgForm;
 using enum ValueType;
 
-constexpr ArgSpec kSetupArgs[] = {
+constexpr ArgDef kSetupArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "mode", .value_name = "MODE", .default_value = "listen"},
 };
 
-constexpr ArgSpec kPollArgs[] = {
+constexpr ArgDef kPollArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "mode", .value_name = "MODE", .default_value = "listen"},
     {.id = "setup", .form = flag, .long_name = "setup", .type = boolean},
@@ -45,7 +47,7 @@ constexpr ArgSpec kPollArgs[] = {
              "Default behavior is stream mode (long-running, one <EVENT> line per delivery)"},
 };
 
-constexpr ArgSpec kSendArgs[] = {
+constexpr ArgDef kSendArgs[] = {
     {.id = "target", .value_name = "TARGET", .required = true},
     {.id = "from", .value_name = "FROM"},
     {.id = "reply_to",
@@ -60,12 +62,12 @@ constexpr ArgSpec kSendArgs[] = {
      .help = "Deferred delivery: spool only, no TCP wake. Hooks deliver on natural cadence"},
 };
 
-constexpr ArgSpec kRingArgs[] = {
+constexpr ArgDef kRingArgs[] = {
     {.id = "target", .value_name = "TARGET", .required = true},
     {.id = "from", .value_name = "FROM"},
 };
 
-constexpr ArgSpec kListArgs[] = {
+constexpr ArgDef kListArgs[] = {
     {.id = "all",
      .form = flag,
      .long_name = "all",
@@ -90,31 +92,31 @@ constexpr ArgSpec kListArgs[] = {
              "`{TAG}:{id}` line per agent"},
 };
 
-constexpr ArgSpec kStopArgs[] = {
+constexpr ArgDef kStopArgs[] = {
     {.id = "id", .value_name = "ID"},
     {.id = "all", .form = flag, .long_name = "all", .type = boolean},
 };
 
-constexpr ArgSpec kCleanupSessionArgs[] = {
+constexpr ArgDef kCleanupSessionArgs[] = {
     {.id = "session_id", .value_name = "SESSION_ID"},
 };
 
-constexpr ArgSpec kRebootArgs[] = {
+constexpr ArgDef kRebootArgs[] = {
     {.id = "id", .value_name = "ID"},
 };
 
 // signoff and stash
-constexpr ArgSpec kSignoffArgs[] = {
+constexpr ArgDef kSignoffArgs[] = {
     {.id = "id", .value_name = "ID", .required = true},
     {.id = "has_psyche", .value_name = "HAS_PSYCHE"},
 };
 
-constexpr ArgSpec kReplyArgs[] = {
+constexpr ArgDef kReplyArgs[] = {
     {.id = "sender", .value_name = "SENDER", .required = true},
     {.id = "my_id", .value_name = "MY_ID"},
 };
 
-constexpr ArgSpec kNewAlarmArgs[] = {
+constexpr ArgDef kNewAlarmArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID", .required = true},
     {.id = "time_spec", .value_name = "TIME_SPEC", .required = true},
     {.id = "message_file",
@@ -128,7 +130,7 @@ constexpr ArgSpec kNewAlarmArgs[] = {
     {.id = "message", .value_name = "MESSAGE", .type = text_list},
 };
 
-constexpr ArgSpec kVersionRemindArgs[] = {
+constexpr ArgDef kVersionRemindArgs[] = {
     {.id = "old",
      .value_name = "OLD",
      .required = true,
@@ -137,13 +139,13 @@ constexpr ArgSpec kVersionRemindArgs[] = {
              "subcommand has no way to infer it otherwise"},
 };
 
-constexpr ArgSpec kListWorkingArgs[] = {
+constexpr ArgDef kListWorkingArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID"},
 };
 
 // The fifth positional came later: callers that pass only four values keep
 // parsing and read "0".
-constexpr ArgSpec kPsycheWrapperArgs[] = {
+constexpr ArgDef kPsycheWrapperArgs[] = {
     {.id = "self_id", .value_name = "SELF_ID", .required = true},
     {.id = "period", .value_name = "PERIOD", .type = u64, .required = true},
     {.id = "gen", .value_name = "GEN", .type = u32, .required = true},
@@ -157,12 +159,12 @@ constexpr ArgSpec kPsycheWrapperArgs[] = {
 };
 
 // _spine-wrapper and _touch-wrapper
-constexpr ArgSpec kWrapperPairArgs[] = {
+constexpr ArgDef kWrapperPairArgs[] = {
     {.id = "spine_id", .value_name = "SPINE_ID", .required = true},
     {.id = "touch_id", .value_name = "TOUCH_ID", .required = true},
 };
 
-constexpr ArgSpec kDoctorArgs[] = {
+constexpr ArgDef kDoctorArgs[] = {
     {.id = "fix",
      .form = flag,
      .long_name = "fix",
@@ -170,7 +172,7 @@ constexpr ArgSpec kDoctorArgs[] = {
      .help = "Auto-fix issues (clean stale perches, registry entries)"},
 };
 
-constexpr ArgSpec kEchoCommuneArgs[] = {
+constexpr ArgDef kEchoCommuneArgs[] = {
     {.id = "force",
      .form = flag,
      .long_name = "force",
@@ -195,7 +197,7 @@ constexpr ArgSpec kEchoCommuneArgs[] = {
 constexpr std::string_view kSendAliases[] = {"deliver"};
 constexpr std::string_view kRingAliases[] = {"ask"};
 
-constexpr CommandSpec kTopLevel[] = {
+constexpr CommandDef kTopLevel[] = {
     {.name = "setup",
      .variant = "Setup",
      .about = "Register a perch (listener inbox)",
@@ -247,11 +249,11 @@ constexpr CommandSpec kTopLevel[] = {
     {.name = "plugin-session-start",
      .variant = "PluginSessionStart",
      .about = "Plugin SessionStart hook handler (env var injection + session-resume)"},
-    add_live_subcommands({.name = "live",
-                          .variant = "Live",
-                          .about = "Live agent subcommands",
-                          .subcommand_required = true,
-                          .help_when_empty = true}),
+    detail::add_live_subcommands({.name = "live",
+                                  .variant = "Live",
+                                  .about = "Live agent subcommands",
+                                  .subcommand_required = true,
+                                  .help_when_empty = true}),
     {.name = "new-alarm",
      .variant = "NewAlarm",
      .about = "Schedule a one-shot timed reminder (formerly the live-scoped timed-pulse "
@@ -317,24 +319,24 @@ constexpr CommandSpec kTopLevel[] = {
      .args = kEchoCommuneArgs},
 };
 
-constexpr CommandSpec kRoot = {
+constexpr CommandDef kRoot = {
     .name = "vesk",
     .variant = "Cli",
     .about = "Ruvaziv vesk messaging for Claude Code",
     .subcommands = kTopLevel,
     .help_when_empty = true,
     .help_subcommand = true,
-    .version = "1.11.9",
+    .version = kVersion,
 };
 
-constexpr ArgSpec kHelpArgs[] = {
+constexpr ArgDef kHelpArgs[] = {
     {.id = "command",
      .value_name = "COMMAND",
      .type = text_list,
      .help = "Print help for the subcommand(s)"},
 };
 
-constexpr CommandSpec kHelp = {
+constexpr CommandDef kHelp = {
     .name = "help",
     .variant = "Help",
     .about = "Print this message or the help of the given subcommand(s)",
@@ -343,11 +345,11 @@ constexpr CommandSpec kHelp = {
 
 }  // namespace
 
-const CommandSpec& build_cli_command() {
+const CommandDef& build_cli_command() {
   return kRoot;
 }
 
-const CommandSpec& help_command() {
+const CommandDef& help_command() {
   return kHelp;
 }
 

@@ -1,12 +1,15 @@
 #include "cli/cli.h"
-#include "cli/parser.h"
+#include "cli/detail/convert.h"
+#include "cli/detail/parser.h"
+#include "cli/grammar.h"
+#include "cli/help.h"
 
 namespace cli {
 namespace {
 
 // Exact names only: the parser records a subcommand under its own name.
-bool is_top_level_name(const CommandSpec& root, std::string_view name) {
-  for (const CommandSpec& sub : root.subcommands) {
+bool is_top_level_name(const CommandDef& root, std::string_view name) {
+  for (const CommandDef& sub : root.subcommands) {
     if (sub.name == name) return true;
   }
   return false;
@@ -15,17 +18,17 @@ bool is_top_level_name(const CommandSpec& root, std::string_view name) {
 }  // namespace
 
 ParseResult try_parse_cli(std::span<const std::string_view> argv) {
-  const CommandSpec& root = build_cli_command();
-  auto parsed = parse_matches(root, argv.empty() ? argv : argv.subspan(1));
+  const CommandDef& root = build_cli_command();
+  auto parsed = detail::parse_matches(root, argv.empty() ? argv : argv.subspan(1));
   if (auto* error = std::get_if<Error>(&parsed)) return std::move(*error);
-  Matches& matches = std::get<Matches>(parsed);
+  detail::Matches& matches = std::get<detail::Matches>(parsed);
 
   Cli cli;
   if (!matches.subcommand.empty() && is_top_level_name(root, matches.subcommand.front().name)) {
-    auto command = commands_from_matches(std::move(matches));
+    auto command = detail::commands_from_matches(std::move(matches));
     if (auto* error = std::get_if<Error>(&command)) {
       // Rendered against a fresh root, like the parser's own errors.
-      const CommandSpec& fresh = build_cli_command();
+      const CommandDef& fresh = build_cli_command();
       return Error{error->kind, render_error(error->message, fresh, fresh.name)};
     }
     cli.command = std::move(std::get<Commands>(command));

@@ -1,6 +1,6 @@
-#include "cli/utf8.h"
+#include "cli/detail/utf8.h"
 
-namespace cli {
+namespace cli::detail {
 namespace {
 
 bool is_continuation(unsigned char byte) {
@@ -92,4 +92,4 @@ std::string lossy_utf8(std::string_view text) {
   return out;
 }
 
-}  // namespace cli
+}  // namespace cli::detail

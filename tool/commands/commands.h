@@ -1,50 +1,26 @@
-// The subcommands that the reference tool implements. Each returns the
-// process's exit code.
+// The subcommands that the reference tool implements, each on its parsed
+// form. Each returns the process's exit code.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "behaviour.h"
+#include "cli/model.h"
+#include "output.h"
 
 namespace tool {
 
 // The session whose perch `whoami` looks for.
 inline constexpr std::string_view kSessionIdVariable = "VESK_SESSION_ID";
 
-struct ListOptions {
-  bool all = false;
-  bool offline = false;
-  bool here = false;
-  bool verbose = false;
-};
-
-struct PollOptions {
-  std::string id;
-  std::string mode;
-  bool setup = false;
-  std::optional<std::string> session_id;
-  std::optional<std::uint64_t> pulse_interval;  // seconds
-  bool once = false;
-  std::vector<std::string> args;  // the whole command line after the program name, for a relay
-};
-
-struct LiveStartOptions {
-  std::string id;
-  std::optional<std::uint64_t> period;
-  bool pulse_psyche = false;
-};
-
-struct LiveStopOptions {
-  std::optional<std::string> id;
-  bool all = false;
-};
-
-int run_list(const ListOptions& options);
+int run_list(const cli::commands::List& options, Output& out);
 int run_whoami();
-int run_poll(const PollOptions& options);
-int run_live_start(const LiveStartOptions& options);
-int run_live_stop(const LiveStopOptions& options);
+// `args` is the whole command line after the program name, for a relay.
+int run_poll(const cli::commands::Poll& options, const std::vector<std::string>& args,
+             const Behaviour& behaviour, Output& out);
+int run_live_start(const cli::live::Start& options, const Behaviour& behaviour);
+int run_live_stop(const cli::live::Stop& options);
 
 }  // namespace tool

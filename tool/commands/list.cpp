@@ -3,8 +3,6 @@
 #include <iostream>
 
 #include "commands.h"
-#include "faults.h"
-#include "handoff/contract.h"
 #include "perch.h"
 
 namespace tool {
@@ -32,7 +30,7 @@ bool belongs_here(const Perch& perch) {
 
 }  // namespace
 
-int run_list(const ListOptions& options) {
+int run_list(const cli::commands::List& options, Output& out) {
   std::vector<Perch> perches;
   std::string error;
   if (!scan_perches(perches, error)) {
@@ -54,11 +52,11 @@ int run_list(const ListOptions& options) {
   if (shown == 0) {
     if (options.all || options.offline) {
       std::cerr << "No perches to show.\n";
-    } else if (!fault_is(Fault::list_without_hint)) {
-      std::cerr << handoff::kNoOnlineListenersHint << '\n';
+    } else {
+      out.marker(Marker::no_listeners_hint, {});
     }
   }
-  return fault_is(Fault::list_exits_1) ? 1 : 0;
+  return out.exit_code(Exit::list, 0);
 }
 
 }  // namespace tool

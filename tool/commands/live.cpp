@@ -10,7 +10,6 @@
 #include "commands.h"
 #include "daemon.h"
 #include "environment.h"
-#include "faults.h"
 #include "ids.h"
 #include "perch.h"
 #include "perch_lock.h"
@@ -97,12 +96,22 @@ int stop_one(const std::string& id) {
   return 0;
 }
 
+std::vector<fs::path> psyche_dirs(const std::string& id, PsychePlaces places) {
+  switch (places) {
+    case PsychePlaces::nested:
+      return {nested_psyche_dir(id)};
+    case PsychePlaces::flat_only:
+      return {flat_psyche_dir(id)};
+    case PsychePlaces::nested_and_flat:
+      return {nested_psyche_dir(id), flat_psyche_dir(id)};
+  }
+  return {};
+}
+
 // The psyche perch, laid out in its place (or places, under faults).
-bool lay_out_psyche(const std::string& id, const nlohmann::json* record, std::string& error) {
-  std::vector<fs::path> psyche_dirs = {nested_psyche_dir(id)};
-  if (fault_is(Fault::psyche_ready_only_flat)) psyche_dirs = {flat_psyche_dir(id)};
-  if (fault_is(Fault::psyche_perch_in_both_places)) psyche_dirs.push_back(flat_psyche_dir(id));
-  for (const fs::path& psyche_dir : psyche_dirs) {
+bool lay_out_psyche(const std::string& id, PsychePlaces places, const nlohmann::json* record,
+                    std::string& error) {
+  for (const fs::path& psyche_dir : psyche_dirs(id, places)) {
     std::error_code fs_error;
     fs::create_directories(psyche_dir.parent_path(), fs_error);
     const auto lock = lock_perch(psyche_dir, error);
@@ -113,25 +122,27 @@ bool lay_out_psyche(const std::string& id, const nlohmann::json* record, std::st
 
 // Every step of a start but the last: relocating a legacy psyche perch and
 // laying out the psyche perch. Nothing of it marks the agent as live.
-bool prepare_start(const LiveStartOptions& options, std::string& error) {
+bool prepare_start(const cli::live::Start& options, const Behaviour& behaviour,
+                   std::string& error) {
+  // A relocation that discards the flat perch loses its record with it.
   std::error_code probe;
-  const bool had_flat_psyche = fs::is_directory(flat_psyche_dir(options.id), probe);
+  const bool record_lost = behaviour.relocation == Relocation::discards &&
+                           fs::is_directory(flat_psyche_dir(options.id), probe);
   std::string report;
-  const bool relocated = relocate_flat_psyche(options.id, report);
+  const bool relocated = relocate_flat_psyche(options.id, behaviour.relocation, report);
   if (!report.empty()) std::cerr << "live start: " << report << '\n';
   if (!relocated) return false;
   const nlohmann::json psyche = {{"vesk_id", options.id + "-psyche"},
                                  {"started", utc_timestamp()},
                                  {"mode", "poll"},
                                  {"state", "psyche"}};
-  // Deliberate fault: the relocated psyche perch loses its record.
-  const bool drop_record = had_flat_psyche && fault_is(Fault::relocation_drops_record);
-  return lay_out_psyche(options.id, drop_record ? nullptr : &psyche, error);
+  return lay_out_psyche(options.id, behaviour.psyche_places, record_lost ? nullptr : &psyche,
+                        error);
 }
 
 // The agent's record as a start leaves it: the one there, live again, or a
 // new one.
-nlohmann::json live_agent_record(const LiveStartOptions& options, RecordRead existing) {
+nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead existing) {
   if (existing.state == RecordRead::State::ok) {
     existing.record["state"] = "live";
     return std::move(existing.record);
@@ -149,7 +160,7 @@ nlohmann::json live_agent_record(const LiveStartOptions& options, RecordRead exi
 
 // All or nothing: the agent's record says live only once every other step
 // has succeeded; a start that fails removes the agent's perch if it made it.
-int run_live_start(const LiveStartOptions& options) {
+int run_live_start(const cli::live::Start& options, const Behaviour& behaviour) {
   if (auto reason = invalid_id_reason(options.id)) {
     std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
@@ -166,7 +177,7 @@ int run_live_start(const LiveStartOptions& options) {
     RecordRead existing = lock ? read_record(dir) : RecordRead{};
     if (existing.state == RecordRead::State::malformed) error = existing.problem;
     started = lock && existing.state != RecordRead::State::malformed &&
-              prepare_start(options, error) && lay_out_perch(dir, nullptr, error) &&
+              prepare_start(options, behaviour, error) && lay_out_perch(dir, nullptr, error) &&
               write_record(dir, live_agent_record(options, std::move(existing)), error);
   }
   if (!started) {
@@ -175,12 +186,12 @@ int run_live_start(const LiveStartOptions& options) {
     return 1;
   }
   // Deliberate fault: a background process that outlives the command.
-  if (fault_is(Fault::live_start_leaves_daemon)) leave_daemon(options.id);
+  if (behaviour.live_start_leaves_daemon) leave_daemon(options.id);
   std::cout << "started live agent " << options.id << '\n';
   return 0;
 }
 
-int run_live_stop(const LiveStopOptions& options) {
+int run_live_stop(const cli::live::Stop& options) {
   if (!options.id && !options.all) {
     std::cerr << "live stop: name an agent or pass --all\n";
     return 2;

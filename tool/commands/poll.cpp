@@ -11,7 +11,6 @@
 #include "commands.h"
 #include "directory_listing.h"
 #include "environment.h"
-#include "faults.h"
 #include "handoff/contract.h"
 #include "handoff/same_file.h"
 #include "ids.h"
@@ -30,9 +29,18 @@ using Clock = std::chrono::steady_clock;
 // How often a waiting poll looks for messages and for a pending handoff.
 constexpr auto kWakeInterval = std::chrono::milliseconds(250);
 
-void print_relay_marker(const PollOptions& options, const std::filesystem::path& target) {
-  std::cerr << handoff::kHandoffMarker << options.id << handoff::kRelayTargetInfix
-            << target.string() << std::endl;
+// What every step of one poll reads.
+struct PollRun {
+  const cli::commands::Poll& options;
+  const std::vector<std::string>& args;  // the words after the program name, for a relay
+  const Behaviour& behaviour;
+  Output& out;
+};
+
+// A marker about this poll's perch and the copy `target`.
+void mark(const PollRun& run, Marker marker, const std::filesystem::path& target) {
+  const std::string path = target.string();
+  run.out.marker(marker, {.id = run.options.id, .target = path});
 }
 
 // The chain root runs the new copy as a handoff child on the same streams
@@ -40,21 +48,21 @@ void print_relay_marker(const PollOptions& options, const std::filesystem::path&
 // copy, which gets the perch next. Each copy runs at most once: one that
 // bubbles while the manifest still names it would be run again and again.
 // nullopt: no copy is pending any more, so this process goes on polling.
-std::optional<int> relay(const PollOptions& options, std::filesystem::path target,
-                         HandoffWatch& watch, StopSignals& stop) {
+std::optional<int> relay(const PollRun& run, std::filesystem::path target, HandoffWatch& watch,
+                         StopSignals& stop) {
   std::vector<std::filesystem::path> relayed;
   for (;;) {
-    print_relay_marker(options, target);
+    mark(run, Marker::relay, target);
     int exit_code = 0;
     const std::error_code error = run_sharing_stdio(
-        target, options.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
+        target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
     if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received()) return exit_code;
     relayed.push_back(std::move(target));
-    auto next = watch.look_up().target;
+    auto next = watch.look_up();
     if (!next) return std::nullopt;
     const bool again = std::any_of(relayed.begin(), relayed.end(), [&](const auto& done) {
       return handoff::is_same_file(*next, done);
@@ -69,30 +77,26 @@ std::optional<int> relay(const PollOptions& options, std::filesystem::path targe
   }
 }
 
+[[noreturn]] void sleep_forever() {
+  for (;;)
+    std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 // A handoff child leaves the newer copy to its chain root.
-int bubble(const PollOptions& options, const std::filesystem::path& target) {
-  if (fault_is(Fault::handoff_child_never_exits)) {
-    for (;;)
-      std::this_thread::sleep_for(std::chrono::hours(1));
-  }
-  std::cerr << handoff::kBubbleTag << (fault_is(Fault::bubble_tag_with_space) ? " " : "")
-            << options.id << std::endl;
-  if (fault_is(Fault::bubble_and_relay_marker)) print_relay_marker(options, target);
-  return fault_is(Fault::bubble_exits_2) ? handoff::UNDER_WRAPPER_DEFER_EXIT_CODE
-                                         : handoff::HANDOFF_DEFER_EXIT_CODE;
+int bubble(const PollRun& run, const std::filesystem::path& target) {
+  if (run.behaviour.handoff_child_never_exits) sleep_forever();
+  mark(run, Marker::bubble, target);
+  return run.out.exit_code(Exit::bubble, handoff::HANDOFF_DEFER_EXIT_CODE);
 }
 
 // A poll under a wrapper leaves the newer copy to the wrapper.
-int defer(const PollOptions& options, const std::filesystem::path& target) {
-  std::cerr << handoff::kDeferTag << (fault_is(Fault::defer_tag_with_space) ? " " : "")
-            << options.id << std::endl;
-  if (fault_is(Fault::defer_and_relay_marker)) print_relay_marker(options, target);
-  return fault_is(Fault::defer_exits_42) ? handoff::HANDOFF_DEFER_EXIT_CODE
-                                         : handoff::UNDER_WRAPPER_DEFER_EXIT_CODE;
+int defer(const PollRun& run, const std::filesystem::path& target) {
+  mark(run, Marker::defer, target);
+  return run.out.exit_code(Exit::defer, handoff::UNDER_WRAPPER_DEFER_EXIT_CODE);
 }
 
 // Deliberate fault: --once delivers a message that was waiting and deletes it.
-std::optional<int> consume_a_waiting_message(const PollOptions& options,
+std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
                                              const std::filesystem::path& inbox) {
   std::error_code error;
   auto waiting = list_directory(inbox, error);
@@ -117,13 +121,13 @@ std::set<std::string> inbox_names(const std::filesystem::path& inbox) {
 // from overflowing for intervals near 2^64 seconds.
 constexpr std::uint64_t kLongestPulseSeconds = 100ull * 365 * 24 * 3600;
 
-std::optional<Clock::time_point> pulse_deadline(const PollOptions& options) {
+std::optional<Clock::time_point> pulse_deadline(const cli::commands::Poll& options) {
   if (!options.pulse_interval) return std::nullopt;
   const auto seconds = std::min(*options.pulse_interval, kLongestPulseSeconds);
   return Clock::now() + std::chrono::seconds(seconds);
 }
 
-nlohmann::json listener_record(const PollOptions& options) {
+nlohmann::json listener_record(const cli::commands::Poll& options) {
   nlohmann::json record = {{"vesk_id", options.id},
                            {"started", utc_timestamp()},
                            {"mode", options.mode},
@@ -140,10 +144,10 @@ std::optional<std::int64_t> other_holder(const RecordRead& read) {
   return record_pid(read.record);
 }
 
-int refuse(const PollOptions& options, std::int64_t holder) {
-  if (!fault_is(Fault::duplicate_without_marker)) std::cerr << handoff::kDuplicateMarker << ' ';
-  std::cerr << "perch " << options.id << " is already polled by process " << holder << '\n';
-  return fault_is(Fault::duplicate_exits_0) ? 0 : 1;
+int refuse(const PollRun& run, std::int64_t holder) {
+  const std::string pid = std::to_string(holder);
+  run.out.marker(Marker::duplicate, {.id = run.options.id, .detail = pid});
+  return run.out.exit_code(Exit::duplicate, 1);
 }
 
 struct Refused {
@@ -155,8 +159,7 @@ using Claim = std::variant<ListenerRegistration, Refused, std::string>;  // or a
 // one step under the perch's lock: of polls started at once, one wins. A
 // handoff child takes over from its chain root. A malformed record is
 // reported and kept aside, not silently replaced.
-Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
-                  bool handoff_child) {
+Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool handoff_child) {
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
@@ -164,7 +167,7 @@ Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
   if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
 
   RecordRead previous = read_record(dir);
-  if (!handoff_child || fault_is(Fault::handoff_child_not_bypassing_guard)) {
+  if (!handoff_child || run.behaviour.guard_applies_to_handoff_child) {
     if (const auto holder = other_holder(previous)) return Refused{*holder};
   }
   std::string error;
@@ -176,10 +179,10 @@ Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
   // A handoff child never empties the inbox: its chain root did what
   // --setup asks when it started, and messages may have come since.
   const bool reset_inbox =
-      handoff_child ? fault_is(Fault::handoff_child_recreates_inbox) : options.setup;
+      handoff_child ? run.behaviour.handoff_child_resets_inbox : run.options.setup;
   std::optional<nlohmann::json> previous_record;
   if (previous.state == RecordRead::State::ok) previous_record = std::move(previous.record);
-  auto registration = ListenerRegistration::claim(dir, listener_record(options),
+  auto registration = ListenerRegistration::claim(dir, listener_record(run.options),
                                                   std::move(previous_record), reset_inbox, error);
   if (!registration) return error;
   return std::move(*registration);
@@ -187,7 +190,9 @@ Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
 
 }  // namespace
 
-int run_poll(const PollOptions& options) {
+int run_poll(const cli::commands::Poll& options, const std::vector<std::string>& args,
+             const Behaviour& behaviour, Output& out) {
+  const PollRun run{options, args, behaviour, out};
   if (auto reason = invalid_id_reason(options.id)) {
     std::cerr << "poll: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
@@ -198,24 +203,22 @@ int run_poll(const PollOptions& options) {
   const std::filesystem::path dir = perches_dir() / options.id;
   const bool handoff_child = switch_on(handoff::kHandoffChild);
   const bool under_wrapper = switch_on(handoff::kUnderWrapper);
-  HandoffWatch watch;
+  HandoffWatch watch(behaviour, out);
 
   // A handoff child leaves a newer copy to its chain root, a poll under a
   // wrapper to the wrapper; neither registers.
-  if (handoff_child && fault_is(Fault::handoff_child_exits_1)) return 1;
-  if (under_wrapper && fault_is(Fault::defer_tag_without_pending_handoff)) {
-    std::cerr << handoff::kDeferTag << options.id << std::endl;
-  }
+  if (handoff_child && behaviour.handoff_child_quits_at_start) return 1;
   if (handoff_child || under_wrapper) {
-    if (auto target = watch.look_up().target) {
-      if (handoff_child) return bubble(options, *target);
-      if (const auto holder = other_holder(read_record(dir))) return refuse(options, *holder);
-      return defer(options, *target);
+    if (auto target = watch.look_up()) {
+      if (handoff_child) return bubble(run, *target);
+      if (const auto holder = other_holder(read_record(dir))) return refuse(run, *holder);
+      return defer(run, *target);
     }
+    if (under_wrapper) out.quiet(Quiet::nothing_to_defer_to, {.id = options.id});
   }
 
-  Claim claim = claim_perch(options, dir, handoff_child);
-  if (const auto* refused = std::get_if<Refused>(&claim)) return refuse(options, refused->holder);
+  Claim claim = claim_perch(run, dir, handoff_child);
+  if (const auto* refused = std::get_if<Refused>(&claim)) return refuse(run, refused->holder);
   if (const auto* error = std::get_if<std::string>(&claim)) {
     std::cerr << "poll: " << *error << '\n';
     return 1;
@@ -227,7 +230,7 @@ int run_poll(const PollOptions& options) {
   // hooks; the poll announces what arrives while it listens, and never
   // deletes a message.
   const std::filesystem::path inbox = dir / kInboxDirName;
-  if (fault_is(Fault::poll_consumes_a_waiting_message)) {
+  if (behaviour.poll_consumes_a_waiting_message) {
     if (auto code = consume_a_waiting_message(options, inbox)) return *code;
   }
   std::set<std::string> announced = inbox_names(inbox);
@@ -236,12 +239,12 @@ int run_poll(const PollOptions& options) {
     // The chain root relays to a newer copy, holding the perch meanwhile;
     // the copy takes it over as a handoff child and gives it back.
     if (!handoff_child && !under_wrapper) {
-      if (auto target = watch.look_up().target) {
-        if (auto code = relay(options, std::move(*target), watch, stop)) return *code;
+      if (auto target = watch.look_up()) {
+        if (auto code = relay(run, std::move(*target), watch, stop)) return *code;
       }
     } else if (!first) {
-      if (auto target = watch.look_up().target) {
-        return handoff_child ? bubble(options, *target) : defer(options, *target);
+      if (auto target = watch.look_up()) {
+        return handoff_child ? bubble(run, *target) : defer(run, *target);
       }
     }
     if (const auto signal = stop.received()) {
@@ -250,9 +253,8 @@ int run_poll(const PollOptions& options) {
     }
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {
-      (fault_is(Fault::pulse_on_stderr) ? std::cerr : std::cout)
-          << handoff::kPulseTrigger << std::endl;
-      return fault_is(Fault::pulse_exits_1) ? 1 : 0;
+      out.marker(Marker::pulse, {});
+      return out.exit_code(Exit::pulse, 0);
     }
     const auto wait = pulse_due ? std::min<Clock::duration>(kWakeInterval, *pulse_due - now)
                                 : Clock::duration(kWakeInterval);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace cli::detail {
 
 // Decodes the code point that starts at text[at] and moves `at` past it.
 // An invalid sequence yields nothing and moves `at` past one byte.
@@ -20,4 +20,4 @@ std::string lossy_utf8(std::string_view text);
 // Appends the UTF-8 encoding of a valid code point.
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace cli
+}  // namespace cli::detail

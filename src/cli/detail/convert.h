@@ -6,11 +6,11 @@
 
 #include <variant>
 
+#include "cli/detail/matches.h"
 #include "cli/error.h"
-#include "cli/matches.h"
 #include "cli/model.h"
 
-namespace cli {
+namespace cli::detail {
 
 // `matches` is the root's result; its chosen subcommand selects the variant.
 // A value of another type than its field's counts as absent.
@@ -19,4 +19,4 @@ std::variant<Commands, Error> commands_from_matches(Matches matches);
 // `matches` is the result of `live`; its chosen subcommand selects the variant.
 std::variant<LiveCommands, Error> live_commands_from_matches(Matches matches);
 
-}  // namespace cli
+}  // namespace cli::detail

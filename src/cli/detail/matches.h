@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace cli {
+namespace cli::detail {
 
 // Texts and paths are recorded as std::string, numbers by their type, flags
 // as bool. A trailing list records one value per word.
@@ -46,4 +46,4 @@ inline const ArgMatch* Matches::find(std::string_view id) const {
   return const_cast<Matches*>(this)->find(id);
 }
 
-}  // namespace cli
+}  // namespace cli::detail

@@ -1,0 +1,51 @@
+// The decisions of the reference tool that its deliberate faults change. A
+// default-constructed Behaviour is the correct tool; each row of the fault
+// table (faults.cpp) turns one knob. main builds it once and passes it on by
+// const reference.
+#pragma once
+
+#include <cstdint>
+
+namespace tool {
+
+// How the trampoline's launch of the newer copy ends.
+enum class LaunchFailure : std::uint8_t {
+  none,   // it runs
+  exec,   // replacing the process fails
+  spawn,  // starting the copy fails
+};
+
+// Where `live start` lays out the psyche perch.
+enum class PsychePlaces : std::uint8_t {
+  nested,           // ID/nested/ID-psyche
+  flat_only,        // ID-psyche, as older tools did
+  nested_and_flat,  // both
+};
+
+// What `live start` does with a legacy flat psyche perch.
+enum class Relocation : std::uint8_t {
+  moves,     // into the nested place, merging, then removes the flat one
+  copies,    // copies it and leaves the flat one behind
+  discards,  // removes it, record and all
+};
+
+struct Behaviour {
+  // start-up handoff
+  bool trampoline_ignores_guard = false;
+  LaunchFailure trampoline_launch_fails = LaunchFailure::none;
+  bool running_copy_counts_as_newer = false;
+  // poll
+  bool guard_applies_to_handoff_child = false;  // the duplicate guard refuses it too
+  bool handoff_child_quits_at_start = false;    // with exit code 1, before anything else
+  bool handoff_child_resets_inbox = false;
+  bool handoff_child_never_exits = false;  // hangs where it would bubble up
+  bool poll_consumes_a_waiting_message = false;
+  // live start
+  PsychePlaces psyche_places = PsychePlaces::nested;
+  Relocation relocation = Relocation::moves;
+  bool live_start_leaves_daemon = false;  // a detached background copy that outlives it
+
+  bool operator==(const Behaviour&) const = default;
+};
+
+}  // namespace tool

@@ -1,0 +1,92 @@
+// The seam through which the tool's markers, its help text and its exit
+// codes leave the process. StreamOutput writes them as the tool should; a
+// FaultyOutput (faulty_output.h) changes bytes, streams or codes on the way.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tool {
+
+// Where a line goes; `none` drops it.
+enum class Stream : std::uint8_t { none, out, err };
+
+// The markers and messages that callers and the suite look for.
+enum class Marker : std::uint8_t {
+  trampoline,         // HANDOFF: trampoline -> TARGET
+  relay,              // HANDOFF:ID target=TARGET
+  bubble,             // HANDOFF_BUBBLE:ID
+  defer,              // HANDOFF_DEFER:ID
+  duplicate,          // DUPLICATE: perch ID is already polled by process DETAIL
+  pulse,              // PULSE_TRIGGER, on stdout
+  no_listeners_hint,  // what `list` says when it shows no perch
+  help,               // DETAIL, a help or version text, on stdout
+};
+
+// What a marker names. A bubble or a defer names the copy that it leaves
+// the perch to, though it does not print it.
+struct Subject {
+  std::string_view id = {};      // the perch
+  std::string_view target = {};  // the copy of the tool handed off to
+  std::string_view detail = {};  // the rest of its words
+};
+
+// Moments that the correct tool passes in silence.
+enum class Quiet : std::uint8_t {
+  trampoline_guarded,      // the guard kept this start from handing off
+  manifest_missing,        // a look for a newer copy found no plugin manifest
+  manifest_malformed,      // ... or one that is not usable JSON
+  no_copy_to_hand_off_to,  // the start found no newer copy: the command runs here
+  nothing_to_defer_to,     // a poll under a wrapper found no newer copy
+};
+
+// Exit codes, by what ends the process.
+enum class Exit : std::uint8_t {
+  run,          // the command's, as the process ends with it
+  guarded_run,  // the same with the trampoline guard on, as in a copy it started
+  help,         // help or version shown
+  list,         // `list` showed what it found
+  duplicate,    // a poll refused a perch that another process holds
+  bubble,
+  defer,
+  pulse,
+};
+
+// A marker as written: its stream and its bytes, newline included.
+struct Line {
+  Stream stream;
+  std::string text;
+};
+
+Line render(Marker marker, const Subject& subject);
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual void marker(Marker marker, const Subject& subject) = 0;
+  virtual void quiet(Quiet moment, const Subject& subject) = 0;
+  virtual int exit_code(Exit exit, int code) = 0;
+};
+
+// The correct tool: every marker on its stream, silence where it is quiet,
+// exit codes as they are.
+class StreamOutput final : public Output {
+ public:
+  StreamOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+  void marker(Marker marker, const Subject& subject) override { write(render(marker, subject)); }
+  void quiet(Quiet, const Subject&) override {}
+  int exit_code(Exit, int code) override { return code; }
+
+  // Flushes, so that a reader on the other end of a pipe sees the line at
+  // once and nothing is lost when the process is replaced.
+  void write(const Line& line);
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace tool
