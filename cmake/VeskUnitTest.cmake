@@ -12,6 +12,7 @@ function(vesk_unit_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   # Every test file includes GoogleTest; from three files on, compiling its
   # header once pays.
   list(LENGTH ARG_SOURCES source_count)

@@ -19,7 +19,7 @@ constexpr std::size_t kMaxArgs = 32;
 // vesk, live, start: the deepest path the grammar has, plus room for `help`.
 constexpr std::size_t kMaxDepth = 4;
 
-std::string quoted(std::string_view word) {
+std::string single_quoted(std::string_view word) {
   std::string text = "'";
   text += lossy_utf8(word);
   text += '\'';
@@ -130,7 +130,7 @@ std::optional<Error> Parser::parse(const CommandDef& command, Matches& out) {
       if (command.help_subcommand && word == help_command().name) {
         return parse_help_request(command);
       }
-      return fail(ErrorKind::invalid_subcommand, "unrecognized subcommand " + quoted(word),
+      return fail(ErrorKind::invalid_subcommand, "unrecognized subcommand " + single_quoted(word),
                   command);
     }
     while (next_positional < command.args.size() &&
@@ -138,8 +138,8 @@ std::optional<Error> Parser::parse(const CommandDef& command, Matches& out) {
       ++next_positional;
     }
     if (next_positional == command.args.size()) {
-      return fail(ErrorKind::unknown_argument, "unexpected argument " + quoted(word) + " found",
-                  command);
+      return fail(ErrorKind::unknown_argument,
+                  "unexpected argument " + single_quoted(word) + " found", command);
     }
     const ArgDef& arg = command.args[next_positional];
     if (auto error = store(command, arg, word, out)) return error;
@@ -167,8 +167,8 @@ std::optional<Error> Parser::parse_option(const CommandDef& command, std::string
   }
   const ArgDef* arg = find_long(command, name);
   if (!arg) {
-    return fail(ErrorKind::unknown_argument, "unexpected argument " + quoted(word) + " found",
-                command);
+    return fail(ErrorKind::unknown_argument,
+                "unexpected argument " + single_quoted(word) + " found", command);
   }
   return take_value(command, *arg, inline_value, given, out);
 }
@@ -184,8 +184,8 @@ std::optional<Error> Parser::parse_short(const CommandDef& command, std::string_
     arg = find_short(command, word[1]);
   }
   if (!arg) {
-    return fail(ErrorKind::unknown_argument, "unexpected argument " + quoted(word) + " found",
-                command);
+    return fail(ErrorKind::unknown_argument,
+                "unexpected argument " + single_quoted(word) + " found", command);
   }
   return take_value(command, *arg, std::nullopt, given, out);
 }
@@ -202,7 +202,7 @@ std::optional<Error> Parser::take_value(const CommandDef& command, const ArgDef&
   if (arg.form == ArgForm::flag) {
     if (inline_value) {
       return fail(ErrorKind::unexpected_value,
-                  "unexpected value " + quoted(*inline_value) + " for '" + arg_display(arg) +
+                  "unexpected value " + single_quoted(*inline_value) + " for '" + arg_display(arg) +
                       "' found; no more were expected",
                   command);
     }
@@ -229,7 +229,7 @@ std::optional<Error> Parser::store(const CommandDef& command, const ArgDef& arg,
       const auto number = parse_decimal(raw, max_of(arg.type));
       if (!number) {
         return fail(ErrorKind::invalid_value,
-                    "invalid value " + quoted(raw) + " for '" + arg_display(arg) +
+                    "invalid value " + single_quoted(raw) + " for '" + arg_display(arg) +
                         "': expected a decimal number from 0 to " +
                         std::to_string(max_of(arg.type)),
                     command);
@@ -248,10 +248,10 @@ std::optional<Error> Parser::store(const CommandDef& command, const ArgDef& arg,
     case ValueType::path:
     case ValueType::text_list:
       if (!is_valid_utf8(raw)) {
-        return fail(
-            ErrorKind::invalid_utf8,
-            "invalid value " + quoted(raw) + " for '" + arg_display(arg) + "': not valid UTF-8",
-            command);
+        return fail(ErrorKind::invalid_utf8,
+                    "invalid value " + single_quoted(raw) + " for '" + arg_display(arg) +
+                        "': not valid UTF-8",
+                    command);
       }
       value = std::string(raw);
       break;
@@ -318,7 +318,7 @@ std::optional<Error> Parser::parse_help_request(const CommandDef& parent) {
       const CommandDef* sub = find_subcommand(*target, name);
       if (!sub && target->help_subcommand && name == help_def.name) sub = &help_def;
       if (!sub) {
-        return fail(ErrorKind::invalid_subcommand, "unrecognized subcommand " + quoted(name),
+        return fail(ErrorKind::invalid_subcommand, "unrecognized subcommand " + single_quoted(name),
                     parent);
       }
       target = sub;
