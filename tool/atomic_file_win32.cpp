@@ -7,13 +7,12 @@
 #include <thread>
 
 #include "atomic_file.h"
+#include "win32/last_error.h"
 
 namespace tool {
 namespace {
 
-std::error_code last_error() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
-}
+using win32::last_error;
 
 // A reader that opened the target without FILE_SHARE_DELETE blocks the
 // rename for as long as it reads; such readers read a small record and

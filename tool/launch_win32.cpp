@@ -10,14 +10,13 @@
 #include <string_view>
 
 #include "launch.h"
+#include "win32/last_error.h"
 #include "win32/process_start.h"
 
 namespace tool {
 namespace {
 
-std::error_code last_error() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
-}
+using win32::last_error;
 
 // Our arguments and settings come from argv and the C runtime's
 // environment, both in the ANSI code page.
