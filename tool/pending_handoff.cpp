@@ -49,12 +49,7 @@ std::optional<std::filesystem::path> HandoffWatch::look_up() {
   const std::filesystem::path home = home_dir();
   if (home.empty()) return std::nullopt;
   const std::filesystem::path file = home / handoff::kManifestDir / handoff::kManifestFileName;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(file, error);
-  const auto modified =
-      error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, error);
-  const std::optional<ManifestStamp> stamp =
-      error ? std::nullopt : std::optional(ManifestStamp{size, modified});
+  const std::optional<FileStamp> stamp = file_stamp(file);
   if (!stamp || stamp != stamp_) {
     install_dir_ = read_install_dir(file);
     stamp_ = stamp;
@@ -62,6 +57,7 @@ std::optional<std::filesystem::path> HandoffWatch::look_up() {
   if (!install_dir_) return std::nullopt;
 
   const std::filesystem::path candidate = *install_dir_ / handoff::kToolFileName;
+  std::error_code error;
   if (!std::filesystem::is_regular_file(candidate, error)) return std::nullopt;
   const std::filesystem::path self = current_executable(error);
   if (!behaviour_.running_copy_counts_as_newer &&

@@ -9,6 +9,7 @@
 
 #include "behaviour.h"
 #include "bounded_json.h"
+#include "file_stamp.h"
 #include "output.h"
 
 namespace tool {
@@ -32,17 +33,11 @@ class HandoffWatch {
   std::optional<std::filesystem::path> look_up();
 
  private:
-  struct ManifestStamp {
-    std::uintmax_t size;
-    std::filesystem::file_time_type modified;
-    bool operator==(const ManifestStamp&) const = default;
-  };
-
   std::optional<std::filesystem::path> read_install_dir(const std::filesystem::path& manifest);
 
   const Behaviour& behaviour_;
   Output& out_;
-  std::optional<ManifestStamp> stamp_;
+  std::optional<FileStamp> stamp_;
   std::optional<std::filesystem::path> install_dir_;
   bool told_too_large_ = false;
 };
