@@ -243,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{{"-x"}, ErrorKind::unknown_argument, "'-x'"},
         // After "--" every word is a value, and the root takes none.
         Rejected{{"--", "whoami"}, ErrorKind::unknown_argument, "'whoami'"},
+        Rejected{{"--"}, ErrorKind::help_when_empty, "Usage: vesk [COMMAND]"},
+        Rejected{{"live", "--"}, ErrorKind::help_when_empty, "Usage: vesk live <COMMAND>"},
         Rejected{{"live", "--all"}, ErrorKind::unknown_argument, "'--all'"},
         Rejected{{"poll"}, ErrorKind::missing_required_argument, "<ID>"},
         Rejected{{"poll", "z", "--bogus"}, ErrorKind::unknown_argument, "'--bogus'"},

@@ -150,6 +150,11 @@ std::optional<Error> Parser::parse(const CommandDef& command, Matches& out) {
       ++next_positional;
     }
   }
+  // Words ran out before a subcommand was named (`vesk --`): as for no
+  // words at all.
+  if (command.help_when_empty && !command.subcommands.empty()) {
+    return help(command, ErrorKind::help_when_empty);
+  }
   return finish(command, given, out);
 }
 
