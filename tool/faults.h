@@ -46,6 +46,16 @@ enum class Fault {
   defer_tag_without_pending_handoff,
   pulse_on_stderr,
   pulse_exits_1,
+  // perch claims
+  claim_checks_then_registers_unlocked,
+  duplicate_guard_trusts_dead_holder,
+  // the chain root's relay
+  root_ignores_late_handoff,
+  relay_drops_copy_output,
+  relay_exit_code_lost,
+  relay_resets_inbox,
+  relay_ends_on_bubble,
+  relay_root_abandons_copy,  // POSIX: the root's wait for its copy passes no stop on
   // live start
   psyche_ready_only_flat,
   psyche_perch_in_both_places,

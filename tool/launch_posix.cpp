@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "faults.h"
 #include "launch.h"
 
 extern char** environ;
@@ -106,6 +107,8 @@ std::error_code wait_passing_stops(pid_t pid, const sigset_t& waited, StopSignal
     const int signal = ::sigtimedwait(&waited, nullptr, &limit);
     if (signal > 0 && signal != SIGCHLD) {
       if (stop) stop->note(signal);
+      // Deliberate fault: the root ends at once and leaves its copy running.
+      if (stop && fault_is(Fault::relay_root_abandons_copy)) return {};
       ::kill(pid, signal);
       if (kill_at == kNever) kill_at = Clock::now() + kChildStopGrace;
     }

@@ -2,6 +2,7 @@
 // passes, handing the perch on when a newer copy of the tool is installed.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -30,6 +31,25 @@ using Clock = std::chrono::steady_clock;
 // How often a waiting poll looks for messages and for a pending handoff.
 constexpr auto kWakeInterval = std::chrono::milliseconds(250);
 
+// Deliberate fault: standard output goes to the null device from here on,
+// and with it the output of a copy that shares it.
+void silence_stdout() {
+#ifdef _WIN32
+  constexpr const char* kNullDevice = "NUL";
+#else
+  constexpr const char* kNullDevice = "/dev/null";
+#endif
+  std::cout.flush();
+  if (!std::freopen(kNullDevice, "w", stdout)) std::cerr << "poll: cannot silence stdout\n";
+}
+
+// Deliberate fault: the chain root runs its set-up again as it hands off.
+void empty_inbox(const std::filesystem::path& inbox) {
+  std::error_code error;
+  std::filesystem::remove_all(inbox, error);
+  std::filesystem::create_directories(inbox, error);
+}
+
 void print_relay_marker(const PollOptions& options, const std::filesystem::path& target) {
   std::cerr << handoff::kHandoffMarker << options.id << handoff::kRelayTargetInfix
             << target.string() << std::endl;
@@ -45,6 +65,7 @@ std::optional<int> relay(const PollOptions& options, std::filesystem::path targe
   std::vector<std::filesystem::path> relayed;
   for (;;) {
     print_relay_marker(options, target);
+    if (fault_is(Fault::relay_drops_copy_output)) silence_stdout();
     int exit_code = 0;
     const std::error_code error = run_sharing_stdio(
         target, options.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
@@ -52,7 +73,10 @@ std::optional<int> relay(const PollOptions& options, std::filesystem::path targe
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
-    if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received()) return exit_code;
+    if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received() ||
+        fault_is(Fault::relay_ends_on_bubble)) {
+      return fault_is(Fault::relay_exit_code_lost) ? 1 : exit_code;
+    }
     relayed.push_back(std::move(target));
     auto next = watch.look_up().target;
     if (!next) return std::nullopt;
@@ -136,7 +160,9 @@ nlohmann::json listener_record(const PollOptions& options) {
 // The process that holds the perch, when it is another running one.
 std::optional<std::int64_t> other_holder(const RecordRead& read) {
   if (read.state != RecordRead::State::ok) return std::nullopt;
-  if (names_own_process(read.record) || !record_process_running(read.record)) return std::nullopt;
+  const bool running =
+      record_process_running(read.record) || fault_is(Fault::duplicate_guard_trusts_dead_holder);
+  if (names_own_process(read.record) || !running) return std::nullopt;
   return record_pid(read.record);
 }
 
@@ -145,6 +171,10 @@ int refuse(const PollOptions& options, std::int64_t holder) {
   std::cerr << "perch " << options.id << " is already polled by process " << holder << '\n';
   return fault_is(Fault::duplicate_exits_0) ? 0 : 1;
 }
+
+// How far apart the unlocked claim of a deliberate fault checks and
+// registers: wide enough for polls started together all to pass the check.
+constexpr auto kUnlockedClaimGap = std::chrono::milliseconds(500);
 
 struct Refused {
   std::int64_t holder;
@@ -166,6 +196,11 @@ Claim claim_perch(const PollOptions& options, const std::filesystem::path& dir,
   RecordRead previous = read_record(dir);
   if (!handoff_child || fault_is(Fault::handoff_child_not_bypassing_guard)) {
     if (const auto holder = other_holder(previous)) return Refused{*holder};
+  }
+  // Deliberate fault: the check and the registration are two steps apart.
+  if (fault_is(Fault::claim_checks_then_registers_unlocked)) {
+    lock.reset();
+    std::this_thread::sleep_for(kUnlockedClaimGap);
   }
   std::string error;
   if (previous.state == RecordRead::State::malformed) {
@@ -236,7 +271,9 @@ int run_poll(const PollOptions& options) {
     // The chain root relays to a newer copy, holding the perch meanwhile;
     // the copy takes it over as a handoff child and gives it back.
     if (!handoff_child && !under_wrapper) {
-      if (auto target = watch.look_up().target) {
+      const bool look = first || !fault_is(Fault::root_ignores_late_handoff);
+      if (auto target = look ? watch.look_up().target : std::nullopt) {
+        if (fault_is(Fault::relay_resets_inbox)) empty_inbox(inbox);
         if (auto code = relay(options, std::move(*target), watch, stop)) return *code;
       }
     } else if (!first) {
