@@ -1,5 +1,6 @@
 #include "pending_handoff.h"
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -12,6 +13,10 @@
 
 namespace tool {
 namespace {
+
+// How coarse a modification time may be: whole seconds in Windows builds,
+// two seconds on FAT. A rewrite within that of the last one may keep it.
+constexpr auto kTimestampResolution = std::chrono::seconds(2);
 
 std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(
@@ -52,9 +57,11 @@ HandoffLookup HandoffWatch::look_up() {
       error ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, error);
   const std::optional<ManifestStamp> stamp =
       error ? std::nullopt : std::optional(ManifestStamp{size, modified});
-  if (!stamp || stamp != stamp_) {
+  if (!stamp || stamp != stamp_ || stamp_may_hide_a_rewrite_) {
+    const auto reading_began = std::filesystem::file_time_type::clock::now();
     reading_ = read_manifest(file);
     stamp_ = stamp;
+    stamp_may_hide_a_rewrite_ = stamp && reading_began - stamp->modified < kTimestampResolution;
   }
   if (!reading_.install_dir) return {std::nullopt, reading_.reason};
 

@@ -33,8 +33,10 @@ struct HandoffLookup {
 
 // Looks for a pending handoff again and again, as a waiting poll does: the
 // manifest is read and parsed again only when its size or modification
-// time changed; the install directory is looked at every time, since a
-// copy may arrive there after the manifest that names it.
+// time changed, or when the last reading began so soon after the
+// modification that a rewrite of the same size could have kept both; the
+// install directory is looked at every time, since a copy may arrive there
+// after the manifest that names it.
 class HandoffWatch {
  public:
   HandoffLookup look_up();
@@ -53,6 +55,7 @@ class HandoffWatch {
   ManifestReading read_manifest(const std::filesystem::path& file);
 
   std::optional<ManifestStamp> stamp_;
+  bool stamp_may_hide_a_rewrite_ = false;
   ManifestReading reading_;
   bool told_too_large_ = false;
 };
