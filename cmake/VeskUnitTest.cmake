@@ -1,7 +1,8 @@
 # vesk_unit_test(<name> SOURCES ... LIBS ... [LABEL label])
 # One GoogleTest executable of the project's own unit tests, each test case a
-# CTest test labelled `unit` (or LABEL). Discovery runs at test time, so a cross build
-# never starts a target executable while building.
+# CTest test labelled `unit` (or LABEL; a `stress` test runs alone).
+# Discovery runs at test time, so a cross build never starts a target
+# executable while building.
 function(vesk_unit_test name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -9,9 +10,15 @@ function(vesk_unit_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_LABEL STREQUAL "stress")
+    # Races between many processes with time margins, which tests running
+    # at the same time would eat into: these run alone.
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS ${ARG_LABEL})
+    PROPERTIES ${properties})
 endfunction()
