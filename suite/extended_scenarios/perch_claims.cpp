@@ -39,7 +39,8 @@ void concurrent_polls_admit_one_listener() {
     polls.emplace_back(listen_once(home.path(), id, {"--pulse-interval", "60"}),
                        "poll " + std::to_string(i), "failed to start vesk poll");
   }
-  // The refused end at once; the listener listens until it is ended here.
+  // The refused end at once and the admitted one listens until it is ended
+  // here; when the wait runs out, the count below says what came of them.
   fixtures::wait_for(
       [&] {
         return std::count_if(polls.begin(), polls.end(),
