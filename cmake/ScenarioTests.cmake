@@ -1,9 +1,10 @@
-# Runs at test time (a TEST_INCLUDE_FILES script): asks the suite executable
+# Runs at test time (a TEST_INCLUDE_FILES script): asks a scenario executable
 # for its scenarios and adds one CTest test per scenario, named exactly like
-# it, labelled `scenario`. An ignored scenario reports itself skipped.
-function(vesk_add_scenario_tests suite emulator)
+# it, labelled `label`. An ignored scenario reports itself skipped.
+function(vesk_add_scenario_tests suite emulator label)
   if(NOT EXISTS "${suite}")
-    add_test(handoff_integration_NOT_BUILT "${suite}")
+    get_filename_component(executable "${suite}" NAME_WE)
+    add_test(${executable}_NOT_BUILT "${suite}")
     return()
   endif()
   execute_process(COMMAND ${emulator} "${suite}" --gtest_list_tests
@@ -17,7 +18,7 @@ function(vesk_add_scenario_tests suite emulator)
       set(name "${CMAKE_MATCH_1}")
       add_test(${name} ${emulator} "${suite}" --gtest_filter=${name})
       set_tests_properties(${name} PROPERTIES
-        LABELS scenario
+        LABELS ${label}
         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     endif()
   endforeach()

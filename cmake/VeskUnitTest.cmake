@@ -1,6 +1,7 @@
 # vesk_unit_test(<name> SOURCES ... LIBS ... [LABEL label])
 # One GoogleTest executable of the project's own unit tests, each test case a
-# CTest test labelled `unit` (or LABEL). Nothing without VESK_BUILD_TESTS. Discovery runs at test time, so a cross build
+# CTest test labelled `unit` (or LABEL; a `stress` test runs alone). Nothing
+# without VESK_BUILD_TESTS. Discovery runs at test time, so a cross build
 # never starts a target executable while building.
 function(vesk_unit_test name)
   if(NOT VESK_BUILD_TESTS)
@@ -19,9 +20,15 @@ function(vesk_unit_test name)
   if(source_count GREATER_EQUAL 3)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_LABEL STREQUAL "stress")
+    # Races between many processes with time margins, which tests running
+    # at the same time would eat into: these run alone.
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS ${ARG_LABEL})
+    PROPERTIES ${properties})
 endfunction()

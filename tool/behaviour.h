@@ -40,6 +40,14 @@ struct Behaviour {
   bool handoff_child_resets_inbox = false;
   bool handoff_child_never_exits = false;  // hangs where it would bubble up
   bool poll_consumes_a_waiting_message = false;
+  bool claim_unlocked_between_check_and_write = false;  // polls started together all claim
+  bool guard_trusts_dead_holder = false;  // a registration of an ended process still refuses
+  // the chain root's relay
+  bool root_looks_for_handoff_only_at_start = false;
+  bool relay_drops_copy_output = false;  // the root's stdout, shared with the copy, goes nowhere
+  bool relay_resets_inbox = false;       // the root runs its set-up again as it hands off
+  bool relay_ends_when_copy_bubbles = false;
+  bool relay_abandons_copy_on_stop = false;  // POSIX: ends at once, leaving the copy running
   // live start
   PsychePlaces psyche_places = PsychePlaces::nested;
   Relocation relocation = Relocation::moves;

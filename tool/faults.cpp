@@ -53,6 +53,19 @@ constexpr Fault kFaults[] = {
      .output = Announce{Quiet::nothing_to_defer_to, Marker::defer}},
     {.name = "pulse-on-stderr", .output = Restream{Marker::pulse, Stream::err}},
     {.name = "pulse-exits-1", .output = Recode{Exit::pulse, 1}},
+    // perch claims
+    {.name = "claim-checks-then-registers-unlocked",
+     .behaviour = {.claim_unlocked_between_check_and_write = true}},
+    {.name = "duplicate-guard-trusts-dead-holder",
+     .behaviour = {.guard_trusts_dead_holder = true}},
+    // the chain root's relay
+    {.name = "root-ignores-late-handoff",
+     .behaviour = {.root_looks_for_handoff_only_at_start = true}},
+    {.name = "relay-drops-copy-output", .behaviour = {.relay_drops_copy_output = true}},
+    {.name = "relay-exit-code-lost", .output = Recode{Exit::relayed, 1}},
+    {.name = "relay-resets-inbox", .behaviour = {.relay_resets_inbox = true}},
+    {.name = "relay-ends-on-bubble", .behaviour = {.relay_ends_when_copy_bubbles = true}},
+    {.name = "relay-root-abandons-copy", .behaviour = {.relay_abandons_copy_on_stop = true}},
     // live start
     {.name = "psyche-ready-only-flat", .behaviour = {.psyche_places = PsychePlaces::flat_only}},
     {.name = "psyche-perch-in-both-places",

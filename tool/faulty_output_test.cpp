@@ -59,7 +59,7 @@ std::vector<Entry> transcript(const OutputFault& fault) {
     faulty.quiet(static_cast<Quiet>(i), kSubject);
     take(call(static_cast<Quiet>(i)), 0);
   }
-  for (int i = 0; i <= static_cast<int>(Exit::pulse); ++i) {
+  for (int i = 0; i <= static_cast<int>(Exit::relayed); ++i) {
     take(call(static_cast<Exit>(i)), faulty.exit_code(static_cast<Exit>(i), kCode));
   }
   return entries;
@@ -79,7 +79,7 @@ std::vector<Entry> plain_transcript() {
   for (int i = 0; i <= static_cast<int>(Quiet::nothing_to_defer_to); ++i) {
     entries.push_back({call(static_cast<Quiet>(i)), "", "", 0});
   }
-  for (int i = 0; i <= static_cast<int>(Exit::pulse); ++i) {
+  for (int i = 0; i <= static_cast<int>(Exit::relayed); ++i) {
     entries.push_back({call(static_cast<Exit>(i)), "", "", kCode});
   }
   return entries;

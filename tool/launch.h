@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ std::error_code replace_process(const std::filesystem::path& program,
 // is killed.
 inline constexpr std::chrono::seconds kChildStopGrace{5};
 
+// What a request to stop does to a child that this process waits for.
+enum class ChildOnStop : std::uint8_t {
+  stopped,       // it is passed on; the child ends, then this process
+  left_running,  // this process ends at once (POSIX; a deliberate fault)
+};
+
 // Runs `program` on this process's standard streams, so its output reaches
 // ours as it comes, and waits for it. With `stop`, a request to stop this
 // process is passed on to the child (on Windows it reaches the child through
@@ -44,6 +51,7 @@ inline constexpr std::chrono::seconds kChildStopGrace{5};
 // that ends with this process).
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, EnvSetting setting,
-                                  int& exit_code, StopSignals* stop = nullptr);
+                                  int& exit_code, StopSignals* stop = nullptr,
+                                  ChildOnStop on_stop = ChildOnStop::stopped);
 
 }  // namespace tool

@@ -82,7 +82,7 @@ class SignalMaskScope {
 // to stop) are held. A request to stop is passed on to the child, which
 // then has kChildStopGrace before it is killed.
 std::error_code wait_passing_stops(pid_t pid, const sigset_t& waited, StopSignals* stop,
-                                   int& status) {
+                                   ChildOnStop on_stop, int& status) {
   using Clock = std::chrono::steady_clock;
   using std::chrono::milliseconds;
   constexpr auto kNever = Clock::time_point::max();
@@ -106,6 +106,7 @@ std::error_code wait_passing_stops(pid_t pid, const sigset_t& waited, StopSignal
     const int signal = ::sigtimedwait(&waited, nullptr, &limit);
     if (signal > 0 && signal != SIGCHLD) {
       if (stop) stop->note(signal);
+      if (stop && on_stop == ChildOnStop::left_running) return {};
       ::kill(pid, signal);
       if (kill_at == kNever) kill_at = Clock::now() + kChildStopGrace;
     }
@@ -123,7 +124,7 @@ std::error_code replace_process(const std::filesystem::path& program,
 
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, EnvSetting setting,
-                                  int& exit_code, StopSignals* stop) {
+                                  int& exit_code, StopSignals* stop, ChildOnStop on_stop) {
   ExecVectors vectors(program, args, setting);
   // SIGCHLD is held from before the start, so that the child's end cannot
   // slip between a look at it and the wait for a signal.
@@ -137,7 +138,7 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
     return {error, std::generic_category()};
   }
   int status = 0;
-  if (auto error = wait_passing_stops(pid, waited, stop, status)) return error;
+  if (auto error = wait_passing_stops(pid, waited, stop, on_stop, status)) return error;
   // A child ended by a signal reports 128 + the signal, as shells do.
   exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return {};

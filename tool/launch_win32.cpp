@@ -123,7 +123,8 @@ std::error_code replace_process(const std::filesystem::path&, const std::vector<
 
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, EnvSetting setting,
-                                  int& exit_code, StopSignals* stop) {
+                                  int& exit_code, StopSignals* stop,
+                                  ChildOnStop /*the copy always stops: it runs in our job*/) {
   StandardHandles handles;
   if (auto error = handles.init()) return error;
   STARTUPINFOEXW startup{};

@@ -52,6 +52,7 @@ enum class Exit : std::uint8_t {
   bubble,
   defer,
   pulse,
+  relayed,  // a chain root ends with the code of the copy it relayed to
 };
 
 // A marker as written: its stream and its bytes, newline included.

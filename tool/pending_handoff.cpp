@@ -1,5 +1,6 @@
 #include "pending_handoff.h"
 
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -11,6 +12,10 @@
 
 namespace tool {
 namespace {
+
+// How coarse a modification time may be: whole seconds in Windows builds,
+// two seconds on FAT. A rewrite within that of the last one may keep it.
+constexpr auto kTimestampResolution = std::chrono::seconds(2);
 
 std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(
@@ -50,9 +55,13 @@ std::optional<std::filesystem::path> HandoffWatch::look_up() {
   if (home.empty()) return std::nullopt;
   const std::filesystem::path file = home / handoff::kManifestDir / handoff::kManifestFileName;
   const std::optional<FileStamp> stamp = file_stamp(file);
-  if (!stamp || stamp != stamp_) {
+  if (!stamp || stamp != stamp_ || stamp_may_hide_a_rewrite_) {
+    const auto reading_began = std::filesystem::file_time_type::clock::now();
     install_dir_ = read_install_dir(file);
     stamp_ = stamp;
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    stamp_may_hide_a_rewrite_ = stamp && (error || reading_began - modified < kTimestampResolution);
   }
   if (!install_dir_) return std::nullopt;
 

@@ -19,9 +19,10 @@ inline constexpr JsonLimits kManifestLimits{16 * 1024 * 1024, 64};
 
 // Looks for a pending handoff, once at start-up or again and again, as a
 // waiting poll does: the manifest is read and parsed again only when its
-// size or modification time changed; the install directory is looked at
-// every time, since a copy may arrive there after the manifest that names
-// it.
+// size or modification time changed, or when the last reading began so soon
+// after the modification that a rewrite of the same size could have kept
+// both; the install directory is looked at every time, since a copy may
+// arrive there after the manifest that names it.
 class HandoffWatch {
  public:
   HandoffWatch(const Behaviour& behaviour, Output& out) : behaviour_(behaviour), out_(out) {}
@@ -38,6 +39,7 @@ class HandoffWatch {
   const Behaviour& behaviour_;
   Output& out_;
   std::optional<FileStamp> stamp_;
+  bool stamp_may_hide_a_rewrite_ = false;
   std::optional<std::filesystem::path> install_dir_;
   bool told_too_large_ = false;
 };

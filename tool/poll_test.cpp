@@ -210,6 +210,30 @@ TEST(PendingHandoffWhileWaiting, IsNoticedOnAWakeUp) {
   EXPECT_TRUE(contains(run.err, "HANDOFF_BUBBLE:p1")) << run.err;
 }
 
+// A manifest rewritten with the same size within the resolution of its
+// modification time (a second in Windows builds) looks unchanged by both.
+// Here both are kept on purpose, with a time ahead of the clock, so that
+// the watch can never be sure the rewrite came later: it must read again.
+TEST(PendingHandoffWhileWaiting, ARewriteKeepingSizeAndTimeIsNoticed) {
+  const VeskHome home;
+  const fs::path manifest = home.path() / ".claude/plugins/installed_plugins.json";
+  fs::create_directories(home.path() / "inst-a");  // no copy there: nothing to hand off to
+  home.write_manifest(home.path() / "inst-a");
+  const auto stamp = fs::file_time_type::clock::now() + std::chrono::minutes(1);
+  fs::last_write_time(manifest, stamp);
+  const fs::path copy = home.install_copy("inst-b");  // a name as long as inst-a
+  std::thread installer([&] {
+    wait_until_listening(home, "p1");
+    home.write_manifest(copy.parent_path());
+    fs::last_write_time(manifest, stamp);
+  });
+  const VeskRun run = home.run({"poll", "p1", "listen", "--pulse-interval", "30"},
+                               {{"VESK_HANDOFF_CHILD", "1"}}, milliseconds(10000));
+  installer.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 42) << run.err;
+}
+
 // A chain root relays to stand-in copies that report how they were started.
 class Relay : public testing::Test {
  protected:

@@ -1,8 +1,9 @@
-// The suite catches the faults it exists for: each row runs the suite,
-// filtered to one scenario, against the reference tool with one deliberate
-// fault switched on (VESK_REFERENCE_FAULT), and expects that scenario to fail
-// with the message of the check that the fault trips. Every row also checks
-// that the run left nothing behind: no temporary directory, no process.
+// The suite catches the faults it exists for: each row runs a scenario
+// executable (the twenty's or the extended set's), filtered to one
+// scenario, against the reference tool with one deliberate fault switched
+// on (VESK_REFERENCE_FAULT), and expects that scenario to fail with the
+// message of the check that the fault trips. Every row also checks that the
+// run left nothing behind: no temporary directory, no process.
 //
 // A fault that leaves a process running trips no check of a scenario: its
 // rows expect the scenario to pass and the suite to end that process with
@@ -26,10 +27,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Which scenario executable a row runs.
+enum class Set { twenty, extended };
+
+const char* set_name(Set set) {
+  return set == Set::twenty ? "handoff_integration" : "handoff_extended";
+}
+
+std::string set_executable(Set set) {
+  return set == Set::twenty ? "" : EXTENDED_EXE;
+}
+
 struct FaultRow {
   const char* fault;
   const char* scenario;
   const char* message;  // a fragment of the failure message that names the check
+  Set set = Set::twenty;
 };
 
 constexpr char kExitNot0[] = "assertion `left == right` failed\n  left: 1\n right: 0";
@@ -125,6 +138,42 @@ const FaultRow kFaultRows[] = {
      "expected migrated info.json at nested path "},
     {"relocation-leaves-flat-dir", "psyche_relocate_on_start",
      "legacy flat psyche perch should have been removed after relocate; stderr="},
+
+    // The extended set. A chain root relays to a copy installed while it
+    // listens: marker, the copy's output, the copy's exit code.
+    {"root-ignores-late-handoff", "chain_root_relays_to_copy_installed_while_listening",
+     "the chain root must report its relay to the copy installed while it listens: "
+     "'HANDOFF:relay-late-copy target=",
+     Set::extended},
+    {"relay-drops-copy-output", "chain_root_relays_to_copy_installed_while_listening",
+     "the copy's PULSE_TRIGGER must reach the chain root's stdout; got stdout=''", Set::extended},
+    {"relay-exit-code-lost", "chain_root_relays_to_copy_installed_while_listening",
+     "assertion `left == right` failed: the chain root must end with its copy's exit code "
+     "(0 after its pulse); stderr='",
+     Set::extended},
+    // Messages waiting when the root hands off survive it.
+    {"relay-resets-inbox", "messages_survive_chain_root_relay",
+     "inbox/waiting-1.msg, waiting in the inbox before the relay, must survive the relay; ",
+     Set::extended},
+    // Of polls started at once, one is admitted; a killed listener's perch
+    // is taken over.
+    {"claim-checks-then-registers-unlocked", "concurrent_polls_admit_one_listener",
+     "of 8 polls of one perch started at once, exactly one must not be refused with "
+     "DUPLICATE:; 8 were not:",
+     Set::extended},
+    {"duplicate-guard-trusts-dead-holder", "killed_listener_perch_is_taken_over",
+     "a poll must take over the perch of a listener that was killed outright; got stderr='"
+     "DUPLICATE: perch killed-listener is already polled by process ",
+     Set::extended},
+    // Ending a relaying root ends its copy; a bubbling copy is relayed on.
+    {"relay-root-abandons-copy", "ending_relaying_chain_root_ends_its_copy",
+     "once a relaying chain root has been ended, a new poll of its perch must not be refused "
+     "within 5 s; got stderr='DUPLICATE: ",
+     Set::extended},
+    {"relay-ends-on-bubble", "chain_root_relays_on_when_its_copy_bubbles",
+     "the chain root must relay on to the copy its copy bubbled up: 'HANDOFF:relay-bubble "
+     "target=",
+     Set::extended},
 };
 
 // A fault that no scenario check sees, and that the suite must clean up
@@ -141,9 +190,11 @@ const LeftoverRow kLeftoverRows[] = {
 
 using whole_suite::expect_nothing_left_behind;
 
-whole_suite::SuiteRun run_suite(std::vector<std::string> args, const std::string& fault) {
+whole_suite::SuiteRun run_suite(std::vector<std::string> args, const std::string& fault,
+                                Set set = Set::twenty) {
   whole_suite::SuiteRun run = whole_suite::prepare_run();
-  whole_suite::run_suite(run, {std::move(args), {{"VESK_REFERENCE_FAULT", fault}}, {}});
+  whole_suite::run_suite(
+      run, {std::move(args), {{"VESK_REFERENCE_FAULT", fault}}, {}, set_executable(set)});
   return run;
 }
 
@@ -152,11 +203,11 @@ class FaultMatrix : public testing::TestWithParam<FaultRow> {};
 TEST_P(FaultMatrix, TheScenarioFailsWithItsMessage) {
   const FaultRow& row = GetParam();
   const whole_suite::SuiteRun run =
-      run_suite({std::string("--gtest_filter=") + row.scenario}, row.fault);
+      run_suite({std::string("--gtest_filter=") + row.scenario}, row.fault, row.set);
   const std::string output = run.result.out + run.result.err;
   EXPECT_FALSE(run.result.timed_out);
   EXPECT_NE(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find(std::string("[  FAILED  ] handoff_integration.") + row.scenario),
+  EXPECT_NE(output.find(std::string("[  FAILED  ] ") + set_name(row.set) + "." + row.scenario),
             std::string::npos)
       << output;
   EXPECT_NE(output.find(row.message), std::string::npos)
@@ -200,6 +251,14 @@ TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
   expect_nothing_left_behind(run);
 }
 
+TEST(FaultFreeSuite, TheSixExtendedScenariosPass) {
+  const whole_suite::SuiteRun run = run_suite({}, "", Set::extended);
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_EQ(run.result.exit_code, 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 6 tests."), std::string::npos) << output;
+  expect_nothing_left_behind(run);
+}
+
 TEST(FailureReport, ShowsTheCommandAndTheSandboxAndCanKeepIt) {
   const whole_suite::SuiteRun run = run_suite(
       {"--gtest_filter=handoff_none_when_manifest_missing_passes_through", "--keep-failed-dirs"},
@@ -225,6 +284,23 @@ TEST(FailureReport, ShowsTheExitCodeAndBothStreams) {
   EXPECT_NE(output.find("exit code: 0"), std::string::npos) << output;
   EXPECT_NE(output.find("stdout: \"\""), std::string::npos) << output;
   EXPECT_NE(output.find("stderr: \"PULSE_TRIGGER\\n\""), std::string::npos) << output;
+}
+
+// A background run's report names it: its command and, once it has ended,
+// its exit code and both streams.
+TEST(FailureReport, NamesEachBackgroundRunWithItsOutcome) {
+  const whole_suite::SuiteRun run =
+      run_suite({"--gtest_filter=chain_root_relays_to_copy_installed_while_listening"},
+                "relay-drops-copy-output", Set::extended);
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_NE(output.find("chain root command: "), std::string::npos) << output;
+  EXPECT_NE(output.find(" poll relay-late-copy listen --once --pulse-interval 3"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("chain root exit code: 0"), std::string::npos) << output;
+  EXPECT_NE(output.find("chain root stdout: \"\""), std::string::npos) << output;
+  EXPECT_NE(output.find("chain root stderr: \"HANDOFF:relay-late-copy target="), std::string::npos)
+      << output;
 }
 
 }  // namespace

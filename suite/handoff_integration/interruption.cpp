@@ -5,6 +5,7 @@
 
 #include "fixtures/process_scope.h"
 #include "fixtures/temp_dir.h"
+#include "handoff_integration/registry.h"
 
 namespace suite {
 
@@ -12,10 +13,11 @@ namespace suite {
 // and GoogleTest writes with stdio too.
 void clean_up_after_interruption(std::string_view cause, bool keep_dirs) {
   const std::string what(cause);
+  const std::string set(scenario_set_name());
   std::fprintf(stderr,
-               "\nhandoff_integration: interrupted by %s; ending the running tools "
+               "\n%s: interrupted by %s; ending the running tools "
                "(interrupt again to stop at once)\n",
-               what.c_str());
+               set.c_str(), what.c_str());
   fixtures::end_every_process();
   for (const std::filesystem::path& dir : fixtures::take_every_temp_dir()) {
     if (keep_dirs) {
@@ -26,7 +28,7 @@ void clean_up_after_interruption(std::string_view cause, bool keep_dirs) {
                    error.message().c_str());
     }
   }
-  std::fprintf(stderr, "handoff_integration: run interrupted by %s\n", what.c_str());
+  std::fprintf(stderr, "%s: run interrupted by %s\n", set.c_str(), what.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
 }

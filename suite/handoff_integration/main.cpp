@@ -1,5 +1,6 @@
-// The handoff integration suite: hands the scenario table to GoogleTest,
-// whose verdict ends the process, unless an interruption ends it first.
+// The entry of a scenario executable (handoff_integration, handoff_extended):
+// hands the executable's scenario table to GoogleTest, whose verdict ends
+// the process, unless an interruption ends it first.
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -41,7 +41,7 @@ std::string qualify_patterns(std::string_view patterns) {
     const std::string_view pattern = patterns.substr(start, end - start);
     if (!out.empty()) out += ':';
     if (!pattern.empty() && pattern.find('.') == std::string_view::npos) {
-      out += std::string(kTestSuiteName) + '.';
+      out += std::string(scenario_set_name()) + '.';
     }
     out += pattern;
     start = end + 1;
@@ -53,9 +53,9 @@ std::string qualify_patterns(std::string_view patterns) {
 
 void register_scenarios(std::span<const ScenarioDescriptor> table) {
   for (const ScenarioDescriptor& scenario : table) {
-    testing::RegisterTest(std::string(kTestSuiteName).c_str(), std::string(scenario.name).c_str(),
-                          nullptr, nullptr, scenario.location.file_name(),
-                          static_cast<int>(scenario.location.line()),
+    testing::RegisterTest(std::string(scenario_set_name()).c_str(),
+                          std::string(scenario.name).c_str(), nullptr, nullptr,
+                          scenario.location.file_name(), static_cast<int>(scenario.location.line()),
                           [&scenario]() -> testing::Test* { return new ScenarioTest(scenario); });
   }
 }

@@ -1,5 +1,7 @@
-// The suite's scenarios as one compiled-in table, and their registration
-// with the test runner.
+// A set of scenarios as one compiled-in table, and their registration with
+// the test runner. The runner (main.cpp, registry.cpp, interruption*.cpp) is
+// shared; each scenario executable links one table, which defines
+// scenario_set_name() and scenario_table().
 #pragma once
 
 #include <optional>
@@ -9,9 +11,9 @@
 
 namespace suite {
 
-// GoogleTest groups tests in suites; every scenario lives in this one, under
-// its own name.
-inline constexpr std::string_view kTestSuiteName = "handoff_integration";
+// The executable's name, which is also the GoogleTest suite that every
+// scenario of the set lives in, under its own name.
+std::string_view scenario_set_name();
 
 struct ScenarioDescriptor {
   std::string_view name;

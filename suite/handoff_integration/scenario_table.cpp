@@ -40,6 +40,10 @@ constexpr ScenarioDescriptor kScenarios[] = {
 
 }  // namespace
 
+std::string_view scenario_set_name() {
+  return "handoff_integration";
+}
+
 std::span<const ScenarioDescriptor> scenario_table() {
   return kScenarios;
 }

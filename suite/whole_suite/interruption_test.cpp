@@ -31,14 +31,16 @@ std::string command_line(pid_t pid) {
   return text;
 }
 
-// Waits until the suite runs the scenario's bypass poll; returns the suite's pid.
-std::optional<pid_t> suite_polling(const std::string& marker) {
+// Waits until the suite runs a poll as a handoff child (the twenty's bypass
+// poll, the extended set's relayed copy); returns the suite's pid.
+std::optional<pid_t> suite_polling(const std::string& marker,
+                                   const std::string& suite_name = "handoff_integration") {
   for (auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
     std::optional<pid_t> suite;
     bool polling = false;
     for (pid_t pid : whole_suite::processes_with_marker(marker)) {
       const std::string line = command_line(pid);
-      if (line.find("handoff_integration") != std::string::npos) suite = pid;
+      if (line.find(suite_name) != std::string::npos) suite = pid;
       if (line.find(" poll ") != std::string::npos && whole_suite::environment_has(pid, kBypassRun))
         polling = true;
     }
@@ -123,6 +125,24 @@ TEST(InterruptedSuite, KeepsTheDirectoriesWhenAskedTo) {
   }
   EXPECT_EQ(kept, 2) << "the scenario's two sandboxed homes";
   EXPECT_TRUE(whole_suite::processes_with_marker(run.marker).empty());
+}
+
+// Mid-relay, the chain root runs in the background and its copy below it:
+// the interruption ends both, as it ends every tool run.
+TEST(InterruptedSuite, EndsARelayInTheBackground) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  std::thread suite([&] {
+    whole_suite::run_suite(
+        run, {{"--gtest_filter=ending_relaying_chain_root_ends_its_copy"}, {}, {}, EXTENDED_EXE});
+  });
+  const std::optional<pid_t> pid = suite_polling(run.marker, "handoff_extended");
+  if (pid) ::kill(*pid, SIGINT);
+  suite.join();
+  ASSERT_TRUE(pid) << "the scenario never reached its relay:\n" << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.exit_code, 130) << run.result.out << run.result.err;
+  EXPECT_NE(run.result.err.find("handoff_extended: run interrupted by SIGINT"), std::string::npos)
+      << run.result.err;
+  whole_suite::expect_nothing_left_behind(run);
 }
 
 }  // namespace

@@ -37,11 +37,12 @@ SuiteRun prepare_run() {
 }
 
 void run_suite(SuiteRun& run, const SuiteOptions& options) {
-  fixtures::ProcessSpec spec{SUITE_EXE, options.args, options.env, std::chrono::minutes(2)};
+  const std::string suite = options.executable.empty() ? SUITE_EXE : options.executable;
+  fixtures::ProcessSpec spec{suite, options.args, options.env, std::chrono::minutes(2)};
   if (!options.launcher.empty()) {
     spec.program = options.launcher.front();
     spec.args.assign(options.launcher.begin() + 1, options.launcher.end());
-    spec.args.push_back(SUITE_EXE);
+    spec.args.push_back(suite);
     spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
   }
   spec.env.emplace_back("TMPDIR", run.tmpdir.path().string());

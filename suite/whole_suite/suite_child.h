@@ -30,6 +30,8 @@ struct SuiteOptions {
   // A program (and its arguments) that runs the suite: it gets the suite's
   // path and arguments after its own.
   std::vector<std::string> launcher;
+  // The scenario executable; empty for the twenty's (handoff_integration).
+  std::string executable = {};
 };
 
 // A fresh private TMPDIR and marker; throws when the directory cannot be made.

@@ -2,6 +2,7 @@
 // passes, handing the perch on when a newer copy of the tool is installed.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -43,6 +44,25 @@ void mark(const PollRun& run, Marker marker, const std::filesystem::path& target
   run.out.marker(marker, {.id = run.options.id, .target = path});
 }
 
+// Standard output goes to the null device from here on, and with it the
+// output of a copy that shares it.
+void silence_stdout() {
+#ifdef _WIN32
+  constexpr const char* kNullDevice = "NUL";
+#else
+  constexpr const char* kNullDevice = "/dev/null";
+#endif
+  std::cout.flush();
+  if (!std::freopen(kNullDevice, "w", stdout)) std::cerr << "poll: cannot silence stdout\n";
+}
+
+// What the chain root's set-up does to the inbox, run again.
+void empty_inbox(const std::filesystem::path& inbox) {
+  std::error_code error;
+  std::filesystem::remove_all(inbox, error);
+  std::filesystem::create_directories(inbox, error);
+}
+
 // The chain root runs the new copy as a handoff child on the same streams
 // and ends with its exit code; a child that bubbles up found a still newer
 // copy, which gets the perch next. Each copy runs at most once: one that
@@ -53,14 +73,20 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
   std::vector<std::filesystem::path> relayed;
   for (;;) {
     mark(run, Marker::relay, target);
+    if (run.behaviour.relay_drops_copy_output) silence_stdout();
     int exit_code = 0;
     const std::error_code error = run_sharing_stdio(
-        target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop);
+        target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop,
+        run.behaviour.relay_abandons_copy_on_stop ? ChildOnStop::left_running
+                                                  : ChildOnStop::stopped);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
-    if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received()) return exit_code;
+    if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received() ||
+        run.behaviour.relay_ends_when_copy_bubbles) {
+      return run.out.exit_code(Exit::relayed, exit_code);
+    }
     relayed.push_back(std::move(target));
     auto next = watch.look_up();
     if (!next) return std::nullopt;
@@ -138,9 +164,11 @@ nlohmann::json listener_record(const cli::commands::Poll& options) {
 }
 
 // The process that holds the perch, when it is another running one.
-std::optional<std::int64_t> other_holder(const RecordRead& read) {
+std::optional<std::int64_t> other_holder(const RecordRead& read, const Behaviour& behaviour) {
   if (read.state != RecordRead::State::ok) return std::nullopt;
-  if (names_own_process(read.record) || !record_process_running(read.record)) return std::nullopt;
+  const bool running =
+      record_process_running(read.record) || behaviour.guard_trusts_dead_holder;
+  if (names_own_process(read.record) || !running) return std::nullopt;
   return record_pid(read.record);
 }
 
@@ -149,6 +177,10 @@ int refuse(const PollRun& run, std::int64_t holder) {
   run.out.marker(Marker::duplicate, {.id = run.options.id, .detail = pid});
   return run.out.exit_code(Exit::duplicate, 1);
 }
+
+// How far apart the unlocked claim of a deliberate fault checks and
+// registers: wide enough for polls started together all to pass the check.
+constexpr auto kUnlockedClaimGap = std::chrono::milliseconds(500);
 
 struct Refused {
   std::int64_t holder;
@@ -168,7 +200,11 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
 
   RecordRead previous = read_record(dir);
   if (!handoff_child || run.behaviour.guard_applies_to_handoff_child) {
-    if (const auto holder = other_holder(previous)) return Refused{*holder};
+    if (const auto holder = other_holder(previous, run.behaviour)) return Refused{*holder};
+  }
+  if (run.behaviour.claim_unlocked_between_check_and_write) {
+    lock.reset();
+    std::this_thread::sleep_for(kUnlockedClaimGap);
   }
   std::string error;
   if (previous.state == RecordRead::State::malformed) {
@@ -211,7 +247,7 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
   if (handoff_child || under_wrapper) {
     if (auto target = watch.look_up()) {
       if (handoff_child) return bubble(run, *target);
-      if (const auto holder = other_holder(read_record(dir))) return refuse(run, *holder);
+      if (const auto holder = other_holder(read_record(dir), behaviour)) return refuse(run, *holder);
       return defer(run, *target);
     }
     if (under_wrapper) out.quiet(Quiet::nothing_to_defer_to, {.id = options.id});
@@ -239,7 +275,9 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
     // The chain root relays to a newer copy, holding the perch meanwhile;
     // the copy takes it over as a handoff child and gives it back.
     if (!handoff_child && !under_wrapper) {
-      if (auto target = watch.look_up()) {
+      const bool look = first || !run.behaviour.root_looks_for_handoff_only_at_start;
+      if (auto target = look ? watch.look_up() : std::nullopt) {
+        if (run.behaviour.relay_resets_inbox) empty_inbox(inbox);
         if (auto code = relay(run, std::move(*target), watch, stop)) return *code;
       }
     } else if (!first) {

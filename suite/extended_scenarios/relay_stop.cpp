@@ -1,0 +1,69 @@
+// Ending a chain root while it relays ends its copy too, so that the perch
+// is free for the next listener: nothing the relay started outlives it
+// holding the perch.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "extended_scenarios/extended_scenarios.h"
+#include "extended_scenarios/listener_steps.h"
+#include "fixtures/background_tool.h"
+#include "fixtures/handoff_fixtures.h"
+#include "fixtures/sandbox.h"
+#include "fixtures/scenario_dir.h"
+#include "handoff/contract.h"
+#include "handoff_integration/check.h"
+
+namespace scenarios {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How soon after the chain root's end its perch must be free: a copy may
+// take a moment to follow its root.
+constexpr std::chrono::seconds kFreedLimit{5};
+// Between two polls that were refused.
+constexpr std::chrono::milliseconds kRetryPause{50};
+
+// Polls perch `id` until a poll is not refused, or kFreedLimit has passed;
+// the last poll's result.
+fixtures::CapturedResult poll_until_admitted(const std::filesystem::path& home,
+                                             std::string_view id) {
+  const auto give_up = Clock::now() + kFreedLimit;
+  for (;;) {
+    auto result = listen_once(home, id, {"--pulse-interval", "1"})
+                      .time_limit(kEndLimit)
+                      .run("failed to run the next vesk poll");
+    if (!suite::contains(result.err, handoff::kDuplicateMarker) || Clock::now() >= give_up)
+      return result;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+}
+
+}  // namespace
+
+void ending_relaying_chain_root_ends_its_copy() {
+  constexpr std::string_view id = "relay-stop";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  // Neither the root nor its copy pulses while the scenario runs: only the
+  // end of the root can end the copy.
+  fixtures::BackgroundTool root(listen_once(home.path(), id, {"--pulse-interval", "600"}),
+                                "chain root", "failed to start vesk poll");
+  wait_for_registration(root, home.path(), id);
+  fixtures::install_newer_copy(home.path(), install_dir.path());
+  wait_for_takeover(root, home.path(), id);
+  const auto ended = root.terminate("failed to end vesk poll");
+  const auto next = poll_until_admitted(home.path(), id);
+  suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
+               "once a relaying chain root has been ended, a new poll of its perch must not be "
+               "refused within " +
+                   std::to_string(kFreedLimit.count()) + " s; got stderr='" + next.err +
+                   "'; chain root stderr='" + ended.err + "'");
+  suite::check_eq(next.code, 0,
+                  "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
+                  "stderr='" +
+                      next.err + "' stdout='" + next.out + "'");
+}
+
+}  // namespace scenarios
