@@ -56,8 +56,7 @@ constexpr Fault kFaults[] = {
     // perch claims
     {.name = "claim-checks-then-registers-unlocked",
      .behaviour = {.claim_unlocked_between_check_and_write = true}},
-    {.name = "duplicate-guard-trusts-dead-holder",
-     .behaviour = {.guard_trusts_dead_holder = true}},
+    {.name = "duplicate-guard-trusts-dead-holder", .behaviour = {.guard_trusts_dead_holder = true}},
     // the chain root's relay
     {.name = "root-ignores-late-handoff",
      .behaviour = {.root_looks_for_handoff_only_at_start = true}},

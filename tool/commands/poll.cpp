@@ -166,8 +166,7 @@ nlohmann::json listener_record(const cli::commands::Poll& options) {
 // The process that holds the perch, when it is another running one.
 std::optional<std::int64_t> other_holder(const RecordRead& read, const Behaviour& behaviour) {
   if (read.state != RecordRead::State::ok) return std::nullopt;
-  const bool running =
-      record_process_running(read.record) || behaviour.guard_trusts_dead_holder;
+  const bool running = record_process_running(read.record) || behaviour.guard_trusts_dead_holder;
   if (names_own_process(read.record) || !running) return std::nullopt;
   return record_pid(read.record);
 }
@@ -247,7 +246,8 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
   if (handoff_child || under_wrapper) {
     if (auto target = watch.look_up()) {
       if (handoff_child) return bubble(run, *target);
-      if (const auto holder = other_holder(read_record(dir), behaviour)) return refuse(run, *holder);
+      if (const auto holder = other_holder(read_record(dir), behaviour))
+        return refuse(run, *holder);
       return defer(run, *target);
     }
     if (under_wrapper) out.quiet(Quiet::nothing_to_defer_to, {.id = options.id});
