@@ -5,8 +5,8 @@
 
 #include "cli/detail/fields.h"
 #include "cli/detail/live_subcommands.h"
-#include "cli/detail/utf8.h"
 #include "cli/grammar.h"
+#include "text/utf8.h"
 
 namespace cli {
 namespace {
@@ -128,11 +128,13 @@ std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const auto code_point = detail::next_code_point(text, at);
+    const auto code_point = utf8::next_code_point(text, at);
     if (!code_point) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[start]));
-      out += buffer;
+      for (std::size_t i = start; i < at; ++i) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[i]));
+        out += buffer;
+      }
       continue;
     }
     switch (*code_point) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/detail/number.h"
-#include "cli/detail/utf8.h"
 #include "cli/help.h"
+#include "text/utf8.h"
 
 namespace cli::detail {
 namespace {
@@ -21,7 +21,7 @@ constexpr std::size_t kMaxDepth = 4;
 
 std::string single_quoted(std::string_view word) {
   std::string text = "'";
-  text += lossy_utf8(word);
+  text += utf8::decode_lossy(word);
   text += '\'';
   return text;
 }
@@ -252,7 +252,7 @@ std::optional<Error> Parser::store(const CommandDef& command, const ArgDef& arg,
     case ValueType::text:
     case ValueType::path:
     case ValueType::text_list:
-      if (!is_valid_utf8(raw)) {
+      if (!utf8::is_valid(raw)) {
         return fail(ErrorKind::invalid_utf8,
                     "invalid value " + single_quoted(raw) + " for '" + arg_display(arg) +
                         "': not valid UTF-8",

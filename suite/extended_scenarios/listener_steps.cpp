@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "checks/check.h"
+#include "fixtures/path_text.h"
 #include "fixtures/perch_record.h"
-#include "fixtures/utf8.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 
 namespace scenarios {
 

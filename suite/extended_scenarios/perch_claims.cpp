@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
 #include "fixtures/background_tool.h"
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 
 namespace scenarios {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
 #include "fixtures/background_tool.h"
@@ -15,7 +16,6 @@
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/scenario_dir.h"
-#include "handoff_integration/check.h"
 
 namespace scenarios {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
 #include "fixtures/background_tool.h"
@@ -12,7 +13,6 @@
 #include "fixtures/sandbox.h"
 #include "fixtures/scenario_dir.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 
 namespace scenarios {
 namespace {

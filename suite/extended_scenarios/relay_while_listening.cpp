@@ -4,6 +4,7 @@
 // bubbles a still newer one up, the root relays on to that one.
 #include <string>
 
+#include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
 #include "fixtures/background_tool.h"
@@ -11,7 +12,6 @@
 #include "fixtures/sandbox.h"
 #include "fixtures/scenario_dir.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 
 namespace scenarios {
 

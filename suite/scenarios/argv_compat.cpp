@@ -2,8 +2,8 @@
 #include <variant>
 #include <vector>
 
+#include "checks/check.h"
 #include "cli/cli.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

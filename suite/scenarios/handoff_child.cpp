@@ -4,12 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "checks/check.h"
 #include "fixtures/file_steps.h"
 #include "fixtures/handoff_fixtures.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/tool_command.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

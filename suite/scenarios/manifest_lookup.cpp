@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include "checks/check.h"
 #include "handoff/manifest.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

@@ -1,13 +1,13 @@
 // No usable newer copy of the tool: it must run `list` itself.
 #include <string>
 
+#include "checks/check.h"
 #include "fixtures/file_steps.h"
 #include "fixtures/handoff_fixtures.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/tool_command.h"
 #include "fixtures/tool_exe.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

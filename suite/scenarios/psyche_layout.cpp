@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
+#include "checks/check.h"
 #include "fixtures/file_steps.h"
 #include "fixtures/handoff_fixtures.h"
+#include "fixtures/path_text.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/tool_command.h"
-#include "fixtures/utf8.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

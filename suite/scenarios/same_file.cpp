@@ -1,7 +1,7 @@
 #include <filesystem>
 
+#include "checks/check.h"
 #include "handoff/same_file.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

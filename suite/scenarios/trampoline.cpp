@@ -2,11 +2,11 @@
 // the guard says it already is that copy.
 #include <filesystem>
 
+#include "checks/check.h"
 #include "fixtures/handoff_fixtures.h"
+#include "fixtures/path_text.h"
 #include "fixtures/tool_command.h"
-#include "fixtures/utf8.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

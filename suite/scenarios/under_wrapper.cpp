@@ -2,11 +2,11 @@
 // wrapper with exit code 2 and a tag, and otherwise polls as usual.
 #include <string>
 
+#include "checks/check.h"
 #include "fixtures/handoff_fixtures.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/tool_command.h"
 #include "handoff/contract.h"
-#include "handoff_integration/check.h"
 #include "scenarios.h"
 
 namespace scenarios {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fixtures/scenario_dir.h"
-#include "interruption.h"
-#include "registry.h"
+#include "runner/interruption.h"
+#include "runner/registry.h"
 
 int main(int argc, char** argv) {
 #ifdef SIGCHLD

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "handoff_integration/interruption.h"
+#include "runner/interruption.h"
 
 namespace suite {
 namespace {

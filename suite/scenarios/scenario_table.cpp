@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "runner/registry.h"
 #include "scenarios/scenarios.h"
 
 namespace suite {

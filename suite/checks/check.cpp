@@ -1,4 +1,4 @@
-#include "check.h"
+#include "checks/check.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,10 @@ namespace {
 thread_local std::vector<std::pair<std::string, std::string>> notes;
 
 }  // namespace
+
+bool scenario_failed() {
+  return testing::Test::HasFailure();
+}
 
 void note(std::string_view key, std::string value) {
   for (auto& [k, v] : notes) {

@@ -26,6 +26,9 @@ inline void check(bool condition, std::string_view message,
   if (!condition) fail(message, where);
 }
 
+// Whether the running scenario has failed so far.
+bool scenario_failed();
+
 // A fixture step that the operating system refused: "<step>: <description>",
 // or the description alone for a step without text of its own.
 void check_step(const std::error_code& error, std::string_view step = {},

@@ -1,7 +1,7 @@
 // The extended scenarios, in the order they run: a handoff while a listener
 // runs, which the twenty of handoff_integration never watch.
 #include "extended_scenarios/extended_scenarios.h"
-#include "handoff_integration/registry.h"
+#include "runner/registry.h"
 
 namespace suite {
 namespace {

@@ -1,10 +1,10 @@
-#include "registry.h"
+#include "runner/registry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "check.h"
+#include "checks/check.h"
 #include "fixtures/process_scope.h"
 
 namespace suite {

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "handoff_integration/interruption.h"
+#include "runner/interruption.h"
 
 namespace suite {
 namespace {

@@ -1,11 +1,11 @@
-#include "handoff_integration/interruption.h"
+#include "runner/interruption.h"
 
 #include <cstdio>
 #include <string>
 
 #include "fixtures/process_scope.h"
 #include "fixtures/temp_dir.h"
-#include "handoff_integration/registry.h"
+#include "runner/registry.h"
 
 namespace suite {
 
