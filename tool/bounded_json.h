@@ -10,12 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace tool {
+#include "json_limits.h"
 
-struct JsonLimits {
-  std::size_t max_bytes;
-  std::size_t max_depth;  // containers within containers: [[1]] nests 2 deep
-};
+namespace tool {
 
 struct JsonFileRead {
   enum class Status { ok, missing, rejected };

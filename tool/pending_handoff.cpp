@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "bounded_json.h"
 #include "environment.h"
 #include "handoff/contract.h"
 #include "handoff/manifest.h"

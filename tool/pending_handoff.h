@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "behaviour.h"
-#include "bounded_json.h"
 #include "file_stamp.h"
+#include "json_limits.h"
 #include "output.h"
 
 namespace tool {
