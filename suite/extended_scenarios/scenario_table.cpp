@@ -6,18 +6,13 @@
 namespace suite {
 namespace {
 
-#define VESK_EXTENDED_SCENARIO(body)                                              \
-  ScenarioDescriptor {                                                            \
-#body, false, std::nullopt, std::source_location::current(), &scenarios::body \
-  }
-
 constexpr ScenarioDescriptor kScenarios[] = {
-    VESK_EXTENDED_SCENARIO(chain_root_relays_to_copy_installed_while_listening),
-    VESK_EXTENDED_SCENARIO(messages_survive_chain_root_relay),
-    VESK_EXTENDED_SCENARIO(concurrent_polls_admit_one_listener),
-    VESK_EXTENDED_SCENARIO(killed_listener_perch_is_taken_over),
-    VESK_EXTENDED_SCENARIO(ending_relaying_chain_root_ends_its_copy),
-    VESK_EXTENDED_SCENARIO(chain_root_relays_on_when_its_copy_bubbles),
+    VESK_SCENARIO(chain_root_relays_to_copy_installed_while_listening),
+    VESK_SCENARIO(messages_survive_chain_root_relay),
+    VESK_SCENARIO(concurrent_polls_admit_one_listener),
+    VESK_SCENARIO(killed_listener_perch_is_taken_over),
+    VESK_SCENARIO(ending_relaying_chain_root_ends_its_copy),
+    VESK_SCENARIO(chain_root_relays_on_when_its_copy_bubbles),
 };
 
 }  // namespace

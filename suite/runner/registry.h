@@ -23,6 +23,16 @@ struct ScenarioDescriptor {
   void (*body)();
 };
 
+// A table row for scenario function `scenarios::body`, named after it.
+// clang-format off
+#define VESK_SCENARIO(body) \
+  ::suite::ScenarioDescriptor{#body, false, std::nullopt, std::source_location::current(), \
+                              &scenarios::body}
+#define VESK_IGNORED_SCENARIO(body, why) \
+  ::suite::ScenarioDescriptor{#body, true, why, std::source_location::current(), \
+                              &scenarios::body}
+// clang-format on
+
 std::span<const ScenarioDescriptor> scenario_table();
 
 // Registers every descriptor as a GoogleTest test named exactly like the

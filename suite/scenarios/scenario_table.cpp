@@ -4,15 +4,6 @@
 namespace suite {
 namespace {
 
-#define VESK_SCENARIO(body)                                                       \
-  ScenarioDescriptor {                                                            \
-#body, false, std::nullopt, std::source_location::current(), &scenarios::body \
-  }
-#define VESK_IGNORED_SCENARIO(body, why)                                \
-  ScenarioDescriptor {                                                  \
-#body, true, why, std::source_location::current(), &scenarios::body \
-  }
-
 constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(extract_from_valid_manifest),
     VESK_SCENARIO(extract_from_missing_plugin),
