@@ -34,3 +34,5 @@ ensure_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev)
 # What the test command needs on top: benchmarks, the fuzzer's compiler.
 TEST_PACKAGES=(libbenchmark-dev clang libclang-rt-14-dev)
+# What the Windows build and its run under Wine need.
+WINDOWS_PACKAGES=(cmake ninja-build googletest nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64)
