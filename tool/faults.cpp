@@ -80,11 +80,11 @@ std::span<const Fault> faults() {
   return kFaults;
 }
 
-std::optional<Fault> configured_fault() {
-  const auto name = env_var("VESK_REFERENCE_FAULT");
-  if (!name || name->empty()) return Fault{};
+std::optional<Fault> configured_fault(std::string_view built_in) {
+  const auto name = env_var("VESK_REFERENCE_FAULT").value_or(std::string(built_in));
+  if (name.empty()) return Fault{};
   for (const Fault& fault : kFaults) {
-    if (fault.name == *name) return fault;
+    if (fault.name == name) return fault;
   }
   return std::nullopt;
 }

@@ -24,8 +24,8 @@ struct Fault {
 // Every fault by its name, as VESK_REFERENCE_FAULT spells it.
 std::span<const Fault> faults();
 
-// The fault that VESK_REFERENCE_FAULT names, Fault{} without one; nullopt
-// for a name that is not in the table.
-std::optional<Fault> configured_fault();
+// The fault that VESK_REFERENCE_FAULT names, `built_in` without the variable,
+// Fault{} for an empty name; nullopt for a name that is not in the table.
+std::optional<Fault> configured_fault(std::string_view built_in = {});
 
 }  // namespace tool

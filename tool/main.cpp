@@ -13,6 +13,11 @@
 #include "handoff/contract.h"
 #include "trampoline.h"
 
+// A copy built to misbehave names its fault here (tool/CMakeLists.txt).
+#ifndef VESK_BUILT_IN_FAULT
+#define VESK_BUILT_IN_FAULT ""
+#endif
+
 namespace {
 
 // Help and version go to stdout and succeed; parse errors, and help shown
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
   // copies we start.
   ::signal(SIGCHLD, SIG_DFL);
 #endif
-  const std::optional<tool::Fault> fault = tool::configured_fault();
+  const std::optional<tool::Fault> fault = tool::configured_fault(VESK_BUILT_IN_FAULT);
   if (!fault) {
     std::cerr << "vesk: VESK_REFERENCE_FAULT names no known fault: '"
               << tool::env_var("VESK_REFERENCE_FAULT").value_or("") << "'\n";
