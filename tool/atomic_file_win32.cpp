@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "atomic_file.h"
-#include "win32/last_error.h"
+#include "platform/last_error.h"
 
 namespace tool {
 namespace {
 
-using win32::last_error;
+using platform::last_error;
 
 // A reader that opened the target without FILE_SHARE_DELETE blocks the
 // rename for as long as it reads; such readers read a small record and

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "launch.h"
-#include "win32/last_error.h"
-#include "win32/process_start.h"
+#include "platform/last_error.h"
+#include "platform/process_start.h"
 
 namespace tool {
 namespace {
 
-using win32::last_error;
+using platform::last_error;
 
 // Our arguments and settings come from argv and the C runtime's
 // environment, both in the ANSI code page.
@@ -139,8 +139,8 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
   // system that refuses a job inside the job we run in leaves the child
   // without one: it still ends with its console.
   const ChildJob job;
-  std::wstring line = win32::command_line(program, args, kArgumentCodePage);
-  std::wstring environment = win32::environment_block(
+  std::wstring line = platform::command_line(program, args, kArgumentCodePage);
+  std::wstring environment = platform::environment_block(
       {{std::string(setting.name), std::string(setting.value)}}, kArgumentCodePage);
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(

@@ -10,8 +10,8 @@
 
 #include "atomic_file.h"
 #include "bounded_json.h"
-#include "fixtures/temp_dir.h"
 #include "perch_lock.h"
+#include "platform/temp_dir.h"
 #include "process_alive.h"
 
 namespace {
@@ -43,7 +43,7 @@ class Files : public testing::Test {
  protected:
   void SetUp() override {
     std::error_code error;
-    dir_ = fixtures::TempDir::create(error);
+    dir_ = platform::TempDir::create(error);
     ASSERT_FALSE(error) << error.message();
   }
   fs::path path(const char* name) const { return dir_.path() / name; }
@@ -59,7 +59,7 @@ class Files : public testing::Test {
         std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
   }
 
-  fixtures::TempDir dir_;
+  platform::TempDir dir_;
 };
 
 TEST_F(Files, ReadJsonFileRejectsWhatIsOverItsLimits) {
