@@ -15,7 +15,7 @@
 
 namespace platform {
 
-struct ProcessSpec {
+struct ProcessOptions {
   std::filesystem::path program;
   std::vector<std::string> args;  // after the program name
   // Added to the suite's own environment; an addition replaces a variable of
@@ -31,9 +31,10 @@ struct ProcessResult {
   std::string err;               // every byte of stderr
 };
 
-// Starts `spec` with an empty, closed standard input, reads stdout and stderr
-// to their ends while waiting, and returns the result. On POSIX the program
-// starts with default signal dispositions and an empty signal mask. What it leaves
+// Starts the program of `options` with an empty, closed standard input,
+// reads stdout and stderr to their ends while waiting, and returns the
+// result. On POSIX the program starts with default signal dispositions and
+// an empty signal mask. What it leaves
 // running belongs to the open process scope (process_scope.h) and ends with
 // it; without one, it ends with the run. At the time limit the program and
 // everything it started are ended at once (on Windows the exit code is then
@@ -45,7 +46,7 @@ struct ProcessResult {
 // only briefly after the program itself has exited, so it cannot hold the
 // run. The suite's own environment is never changed; runs may be started
 // from several threads at once.
-std::error_code run_process(const ProcessSpec& spec, ProcessResult& result);
+std::error_code run_process(const ProcessOptions& options, ProcessResult& result);
 
 // A program started in the background by start_process. Its output is read
 // as it comes, on threads of the run's own, so that no pipe fills and stalls
@@ -95,8 +96,8 @@ class RunningProcess {
   // process scope.
   std::error_code kill();
 
-  // Waits for the exit without a limit (the spec's time limit, if any,
-  // still holds), reads what remains as run_process does and gives the
+  // Waits for the exit without a limit (the time limit of its options, if
+  // any, still holds), reads what remains as run_process does and gives the
   // result. The handle is empty afterwards.
   std::error_code finish(ProcessResult& result);
 
@@ -104,8 +105,8 @@ class RunningProcess {
   std::unique_ptr<State> state_;
 };
 
-// Starts `spec` as run_process does, and returns at once. The error is set
-// only when the program cannot be started.
-std::error_code start_process(const ProcessSpec& spec, RunningProcess& run);
+// Starts the program of `options` as run_process does, and returns at once.
+// The error is set only when the program cannot be started.
+std::error_code start_process(const ProcessOptions& options, RunningProcess& run);
 
 }  // namespace platform

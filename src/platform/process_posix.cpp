@@ -172,20 +172,20 @@ int describe_attributes(SpawnAttributes& attributes) {
   return error;
 }
 
-std::error_code spawn(const ProcessSpec& spec, const Pipe& in, const Pipe& out, const Pipe& err,
-                      pid_t& pid) {
+std::error_code spawn(const ProcessOptions& options, const Pipe& in, const Pipe& out,
+                      const Pipe& err, pid_t& pid) {
   std::vector<std::string> arguments;
-  arguments.reserve(spec.args.size() + 1);
-  arguments.push_back(spec.program.native());
-  arguments.insert(arguments.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> environment = child_environment(spec.env);
+  arguments.reserve(options.args.size() + 1);
+  arguments.push_back(options.program.native());
+  arguments.insert(arguments.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> environment = child_environment(options.env);
 
   FileActions actions;
   SpawnAttributes attributes;
   int error = describe_streams(actions, in, out, err);
   if (error == 0) error = describe_attributes(attributes);
   if (error == 0) {
-    error = ::posix_spawn(&pid, spec.program.c_str(), &actions.value, &attributes.value,
+    error = ::posix_spawn(&pid, options.program.c_str(), &actions.value, &attributes.value,
                           null_terminated(arguments).data(), null_terminated(environment).data());
   }
   return {error, std::system_category()};
@@ -403,7 +403,7 @@ std::error_code RunningProcess::finish(ProcessResult& result) {
 
 namespace posix {
 
-std::error_code start_process(const ProcessSpec& spec, RunningProcess& run, ExitWatch watch) {
+std::error_code start_process(const ProcessOptions& options, RunningProcess& run, ExitWatch watch) {
   Pipe in;
   Pipe out;
   Pipe err;
@@ -411,8 +411,8 @@ std::error_code start_process(const ProcessSpec& spec, RunningProcess& run, Exit
     if (auto error = open_pipe(*pipe)) return error;
   }
   auto state = std::make_unique<RunningProcess::State>();
-  const auto spawn_tool = [&](pid_t& pid) { return spawn(spec, in, out, err, pid); };
-  if (auto error = posix::start_run(spawn_tool, spec.time_limit.has_value(), state->start))
+  const auto spawn_tool = [&](pid_t& pid) { return spawn(options, in, out, err, pid); };
+  if (auto error = posix::start_run(spawn_tool, options.time_limit.has_value(), state->start))
     return error;
   // The child holds its own ends now. Closing ours gives it an empty input and
   // lets the output pipes end when the child and its descendants are done.
@@ -423,7 +423,7 @@ std::error_code start_process(const ProcessSpec& spec, RunningProcess& run, Exit
   Fd exit_fd = watch == ExitWatch::pidfd ? open_pidfd(state->start.pid) : Fd();
   Follower follower(state->start, std::move(exit_fd),
                     {Stream{std::move(out.read), false}, Stream{std::move(err.read), true}},
-                    spec.time_limit, state->progress);
+                    options.time_limit, state->progress);
   RunningProcess::State* const followed = state.get();
   state->reader = std::thread([followed, follower = std::move(follower)]() mutable {
     followed->follow_error = follower.follow(followed->timed_out);
@@ -433,21 +433,21 @@ std::error_code start_process(const ProcessSpec& spec, RunningProcess& run, Exit
   return {};
 }
 
-std::error_code run_process(const ProcessSpec& spec, ProcessResult& result, ExitWatch watch) {
+std::error_code run_process(const ProcessOptions& options, ProcessResult& result, ExitWatch watch) {
   result = ProcessResult{};
   RunningProcess run;
-  if (auto error = start_process(spec, run, watch)) return error;
+  if (auto error = start_process(options, run, watch)) return error;
   return run.finish(result);
 }
 
 }  // namespace posix
 
-std::error_code run_process(const ProcessSpec& spec, ProcessResult& result) {
-  return posix::run_process(spec, result, posix::ExitWatch::pidfd);
+std::error_code run_process(const ProcessOptions& options, ProcessResult& result) {
+  return posix::run_process(options, result, posix::ExitWatch::pidfd);
 }
 
-std::error_code start_process(const ProcessSpec& spec, RunningProcess& run) {
-  return posix::start_process(spec, run, posix::ExitWatch::pidfd);
+std::error_code start_process(const ProcessOptions& options, RunningProcess& run) {
+  return posix::start_process(options, run, posix::ExitWatch::pidfd);
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@ enum class ExitWatch {
   periodic_check,  // check for the exit each time poll wakes, at least every few ms
 };
 
-std::error_code run_process(const ProcessSpec& spec, ProcessResult& result, ExitWatch watch);
-std::error_code start_process(const ProcessSpec& spec, RunningProcess& run, ExitWatch watch);
+std::error_code run_process(const ProcessOptions& options, ProcessResult& result, ExitWatch watch);
+std::error_code start_process(const ProcessOptions& options, RunningProcess& run, ExitWatch watch);
 
 }  // namespace platform::posix

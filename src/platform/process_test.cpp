@@ -15,8 +15,8 @@
 
 namespace {
 
+using platform::ProcessOptions;
 using platform::ProcessResult;
-using platform::ProcessSpec;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 using Env = std::vector<std::pair<std::string, std::string>>;
@@ -28,13 +28,13 @@ using namespace std::string_literals;
 constexpr milliseconds kLong{20000};
 constexpr milliseconds kShortLimit{300};
 
-std::error_code run_with_periodic_exit_check(const ProcessSpec& spec, ProcessResult& result) {
-  return platform::posix::run_process(spec, result, platform::posix::ExitWatch::periodic_check);
+std::error_code run_with_periodic_exit_check(const ProcessOptions& options, ProcessResult& result) {
+  return platform::posix::run_process(options, result, platform::posix::ExitWatch::periodic_check);
 }
 
 struct Runner {
   const char* name;
-  std::error_code (*run)(const ProcessSpec&, ProcessResult&);
+  std::error_code (*run)(const ProcessOptions&, ProcessResult&);
 };
 
 void PrintTo(const Runner& runner, std::ostream* out) {
@@ -67,9 +67,9 @@ class RunProcess : public testing::TestWithParam<Runner> {
 
   ProcessResult run(std::vector<std::string> args, Env env = {},
                     std::optional<milliseconds> limit = std::nullopt) {
-    const ProcessSpec spec{FAKE_TOOL_EXE, std::move(args), std::move(env), limit};
+    const ProcessOptions options{FAKE_TOOL_EXE, std::move(args), std::move(env), limit};
     ProcessResult result;
-    const std::error_code error = GetParam().run(spec, result);
+    const std::error_code error = GetParam().run(options, result);
     EXPECT_FALSE(error) << error.message();
     return result;
   }
@@ -217,8 +217,9 @@ TEST_P(RunProcess, RunsOnSeveralThreadsStayApart) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRunsEach; ++r) {
-        const ProcessSpec spec{FAKE_TOOL_EXE, {"fds", "bulk", std::to_string(kSize)}, {}, kLong};
-        GetParam().run(spec, results[t * kRunsEach + r]);
+        const ProcessOptions options{
+            FAKE_TOOL_EXE, {"fds", "bulk", std::to_string(kSize)}, {}, kLong};
+        GetParam().run(options, results[t * kRunsEach + r]);
       }
     });
   }

@@ -127,7 +127,7 @@ struct RunJob {
 
 // Starts the program suspended, puts it into the run's job and only then
 // lets it run, so that everything it starts belongs to the job too.
-std::error_code start(const ProcessSpec& spec, HANDLE in, HANDLE out, HANDLE err, RunJob& job,
+std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HANDLE err, RunJob& job,
                       Handle& process) {
   InheritedHandles inherited;
   if (auto error = inherited.init({in, out, err})) return error;
@@ -140,13 +140,13 @@ std::error_code start(const ProcessSpec& spec, HANDLE in, HANDLE out, HANDLE err
   startup.StartupInfo.hStdError = err;
   startup.lpAttributeList = inherited.list();
 
-  std::wstring line = command_line(spec.program, spec.args, CP_UTF8);
-  std::wstring environment = environment_block(spec.env, CP_UTF8);
+  std::wstring line = command_line(options.program, options.args, CP_UTF8);
+  std::wstring environment = environment_block(options.env, CP_UTF8);
   PROCESS_INFORMATION info{};
   const auto create = [&](HANDLE& created) -> std::error_code {
     const DWORD flags =
         CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-    if (!::CreateProcessW(spec.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+    if (!::CreateProcessW(options.program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
                           environment.data(), nullptr, &startup.StartupInfo, &info)) {
       return last_error();
     }
@@ -324,7 +324,7 @@ std::error_code RunningProcess::finish(ProcessResult& result) {
   return {};
 }
 
-std::error_code start_process(const ProcessSpec& spec, RunningProcess& run) {
+std::error_code start_process(const ProcessOptions& options, RunningProcess& run) {
   Pipe in;
   Pipe out;
   Pipe err;
@@ -332,8 +332,8 @@ std::error_code start_process(const ProcessSpec& spec, RunningProcess& run) {
     if (auto error = open_pipe(*pipe)) return error;
   }
   auto state = std::make_unique<RunningProcess::State>();
-  if (auto error =
-          start(spec, in.read.get(), out.write.get(), err.write.get(), state->job, state->process))
+  if (auto error = start(options, in.read.get(), out.write.get(), err.write.get(), state->job,
+                         state->process))
     return error;
   // The child holds its own ends now. Closing ours gives it an empty input and
   // lets the output pipes end when the child and its descendants are done.
@@ -350,7 +350,7 @@ std::error_code start_process(const ProcessSpec& spec, RunningProcess& run) {
     return error;
   }
   RunningProcess::State* const watched = state.get();
-  const auto limit = spec.time_limit;
+  const auto limit = options.time_limit;
   state->exit_watch = std::thread([watched, limit] {
     watched->wait_error =
         wait_for_exit(watched->process.get(), watched->job.job, limit, watched->exit);
@@ -360,10 +360,10 @@ std::error_code start_process(const ProcessSpec& spec, RunningProcess& run) {
   return {};
 }
 
-std::error_code run_process(const ProcessSpec& spec, ProcessResult& result) {
+std::error_code run_process(const ProcessOptions& options, ProcessResult& result) {
   result = ProcessResult{};
   RunningProcess run;
-  if (auto error = start_process(spec, run)) return error;
+  if (auto error = start_process(options, run)) return error;
   return run.finish(result);
 }
 

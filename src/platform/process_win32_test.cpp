@@ -9,8 +9,8 @@
 
 namespace {
 
+using platform::ProcessOptions;
 using platform::ProcessResult;
-using platform::ProcessSpec;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 using Env = std::vector<std::pair<std::string, std::string>>;
@@ -51,9 +51,9 @@ void end_process(DWORD pid) {
 
 ProcessResult run(std::vector<std::string> args, Env env = {},
                   std::optional<milliseconds> limit = std::nullopt) {
-  const ProcessSpec spec{FAKE_TOOL_EXE, std::move(args), std::move(env), limit};
+  const ProcessOptions options{FAKE_TOOL_EXE, std::move(args), std::move(env), limit};
   ProcessResult result;
-  const std::error_code error = platform::run_process(spec, result);
+  const std::error_code error = platform::run_process(options, result);
   EXPECT_FALSE(error) << error.message();
   return result;
 }
@@ -210,9 +210,9 @@ TEST(RunProcess, RunsOnSeveralThreadsStayApart) {
     threads.emplace_back([&, t] {
       for (int r = 0; r < kRunsEach; ++r) {
         const std::string id = std::to_string(t * kRunsEach + r);
-        const ProcessSpec spec{
+        const ProcessOptions options{
             FAKE_TOOL_EXE, {"out", id + "\n", "bulk", std::to_string(kSize)}, {}, kLong};
-        platform::run_process(spec, results[t * kRunsEach + r]);
+        platform::run_process(options, results[t * kRunsEach + r]);
       }
     });
   }

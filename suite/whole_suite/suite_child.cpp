@@ -38,16 +38,16 @@ SuiteRun prepare_run() {
 
 void run_suite(SuiteRun& run, const SuiteOptions& options) {
   const std::string suite = options.executable.empty() ? SUITE_EXE : options.executable;
-  platform::ProcessSpec spec{suite, options.args, options.env, std::chrono::minutes(2)};
+  platform::ProcessOptions run_options{suite, options.args, options.env, std::chrono::minutes(2)};
   if (!options.launcher.empty()) {
-    spec.program = options.launcher.front();
-    spec.args.assign(options.launcher.begin() + 1, options.launcher.end());
-    spec.args.push_back(suite);
-    spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
+    run_options.program = options.launcher.front();
+    run_options.args.assign(options.launcher.begin() + 1, options.launcher.end());
+    run_options.args.push_back(suite);
+    run_options.args.insert(run_options.args.end(), options.args.begin(), options.args.end());
   }
-  spec.env.emplace_back("TMPDIR", run.tmpdir.path().string());
-  spec.env.emplace_back(kMarkerVariable, run.marker);
-  if (auto error = platform::run_process(spec, run.result)) {
+  run_options.env.emplace_back("TMPDIR", run.tmpdir.path().string());
+  run_options.env.emplace_back(kMarkerVariable, run.marker);
+  if (auto error = platform::run_process(run_options, run.result)) {
     throw std::system_error(error, "running the suite");
   }
 }

@@ -89,9 +89,9 @@ class VeskHome {
                     {"USERPROFILE", path().string()},
                     {"KIV_HOME", (path() / ".kiv").string()}};
     home_env.insert(home_env.end(), env.begin(), env.end());
-    platform::ProcessSpec spec{VESK_EXE, std::move(args), std::move(home_env), limit};
+    platform::ProcessOptions options{VESK_EXE, std::move(args), std::move(home_env), limit};
     platform::ProcessResult result;
-    const std::error_code error = platform::run_process(spec, result);
+    const std::error_code error = platform::run_process(options, result);
     if (error) throw std::system_error(error, "running vesk");
     return {result.exit_code, result.timed_out, std::move(result.out), std::move(result.err)};
   }
