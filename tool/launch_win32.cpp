@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "launch.h"
+#include "platform/environment.h"
 #include "platform/last_error.h"
 #include "platform/process_start.h"
 

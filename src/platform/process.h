@@ -13,14 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/environment.h"
+
 namespace platform {
 
 struct ProcessOptions {
   std::filesystem::path program;
   std::vector<std::string> args;  // after the program name
-  // Added to the suite's own environment; an addition replaces a variable of
-  // the same name, and of two additions with one name the later wins.
-  std::vector<std::pair<std::string, std::string>> env;
+  // Added to this process's own environment; an addition replaces a
+  // variable of the same name, and of two additions with one name the later
+  // wins.
+  EnvAdditions env;
   std::optional<std::chrono::milliseconds> time_limit;  // none: wait for the exit
 };
 

@@ -15,15 +15,13 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <string_view>
 #include <thread>
 
+#include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/process_posix_internal.h"
 #include "platform/process_progress.h"
 #include "platform/run_registry_posix.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -89,32 +87,6 @@ std::error_code open_pipe(Pipe& pipe) {
   pipe.write.reset(fds[1]);
   if (auto error = lift_above_stdio(pipe.read)) return error;
   return lift_above_stdio(pipe.write);
-}
-
-using EnvAdditions = std::vector<std::pair<std::string, std::string>>;
-
-std::string_view variable_name(std::string_view entry) {
-  return entry.substr(0, entry.find('='));
-}
-
-// The child's environment: the suite's own, with each addition in place of
-// the variable of its name. Built here rather than with setenv because the
-// suite's environment is shared by every thread.
-std::vector<std::string> child_environment(const EnvAdditions& additions) {
-  const auto added_from = [&](std::size_t first, std::string_view name) {
-    return std::any_of(additions.begin() + first, additions.end(),
-                       [&](const auto& addition) { return addition.first == name; });
-  };
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!added_from(0, variable_name(*entry))) entries.emplace_back(*entry);
-  }
-  for (std::size_t i = 0; i < additions.size(); ++i) {
-    if (!added_from(i + 1, additions[i].first)) {
-      entries.push_back(additions[i].first + '=' + additions[i].second);
-    }
-  }
-  return entries;
 }
 
 std::vector<char*> null_terminated(std::vector<std::string>& texts) {

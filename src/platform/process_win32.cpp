@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/environment.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/process_progress.h"
