@@ -32,8 +32,4 @@ std::optional<std::uint64_t> process_start_time(std::int64_t pid) {
   return (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
 }
 
-std::int64_t own_process_id() {
-  return ::GetCurrentProcessId();
-}
-
 }  // namespace tool

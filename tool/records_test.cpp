@@ -11,6 +11,7 @@
 #include "atomic_file.h"
 #include "bounded_json.h"
 #include "perch_lock.h"
+#include "platform/process_id.h"
 #include "platform/temp_dir.h"
 #include "process_alive.h"
 
@@ -120,11 +121,12 @@ TEST_F(Files, APerchLockIsHeldByOneHolderAtATime) {
 }
 
 TEST(ProcessIdentity, NamesThisProcessAndNoOther) {
-  const auto own = process_start_time(own_process_id());
+  const auto own = process_start_time(platform::current_process_id());
 #ifdef __linux__
   ASSERT_TRUE(own.has_value());
 #endif
-  EXPECT_EQ(process_start_time(own_process_id()), own) << "a start time must not change";
+  EXPECT_EQ(process_start_time(platform::current_process_id()), own)
+      << "a start time must not change";
   EXPECT_FALSE(process_start_time(4294967295LL).has_value());
   EXPECT_FALSE(process_alive(4294967295LL));
 }
