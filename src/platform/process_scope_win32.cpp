@@ -28,9 +28,9 @@ constexpr auto kEndingLimit = std::chrono::seconds(5);
 // console handler must all reach the same jobs.
 struct Registry {
   std::mutex mutex;
-  HANDLE scope_job = nullptr;  // the open scope's
-  bool scope_ran = false;      // a run started since the scope last ended its processes
-  std::set<HANDLE> runs;       // jobs of runs in progress
+  UniqueHandle scope_job;  // the open scope's
+  bool scope_ran = false;  // a run started since the scope last ended its processes
+  std::set<HANDLE> runs;   // jobs of runs in progress
 };
 
 // Never destroyed, so that an interruption during the exit still finds it.
@@ -39,16 +39,16 @@ Registry& registry() {
   return *instance;
 }
 
-std::error_code create_job(bool kill_on_close, HANDLE& job) {
-  job = ::CreateJobObjectW(nullptr, nullptr);
-  if (job == nullptr) return last_error();
+std::error_code create_job(bool kill_on_close, UniqueHandle& job) {
+  job.reset(::CreateJobObjectW(nullptr, nullptr));
+  if (!job) return last_error();
   if (!kill_on_close) return {};
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+  if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
     const std::error_code error = last_error();
-    ::CloseHandle(job);
-    job = nullptr;
+    job.reset();
     return error;
   }
   return {};
@@ -57,23 +57,22 @@ std::error_code create_job(bool kill_on_close, HANDLE& job) {
 }  // namespace
 
 std::error_code start_run(const std::function<std::error_code(HANDLE& process)>& create,
-                          HANDLE& process, HANDLE& run_job, bool& in_scope) {
+                          HANDLE& process, UniqueHandle& run_job, bool& in_scope) {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
   if (auto error = create(process)) return error;
-  in_scope = r.scope_job != nullptr;
+  in_scope = bool(r.scope_job);
   if (auto error = create_job(!in_scope, run_job)) return error;
   // The scope's job first: a process already in a job may only join a job
   // that is empty, which then nests inside the first.
-  if ((in_scope && !::AssignProcessToJobObject(r.scope_job, process)) ||
-      !::AssignProcessToJobObject(run_job, process)) {
+  if ((in_scope && !::AssignProcessToJobObject(r.scope_job.get(), process)) ||
+      !::AssignProcessToJobObject(run_job.get(), process)) {
     const std::error_code error = last_error();
-    ::CloseHandle(run_job);
-    run_job = nullptr;
+    run_job.reset();
     return error;
   }
   r.scope_ran = r.scope_ran || in_scope;
-  r.runs.insert(run_job);
+  r.runs.insert(run_job.get());
   return {};
 }
 
@@ -91,11 +90,11 @@ std::error_code end_job(HANDLE job, UINT exit_code) {
   return {};  // stuck processes are given up on
 }
 
-void finish_run(HANDLE run_job) {
+void finish_run(UniqueHandle run_job) {
   Registry& r = registry();
   const std::lock_guard lock(r.mutex);
-  r.runs.erase(run_job);
-  ::CloseHandle(run_job);
+  r.runs.erase(run_job.get());
+  run_job.reset();
 }
 
 }  // namespace win32_runs
@@ -103,7 +102,7 @@ void finish_run(HANDLE run_job) {
 ProcessScope::ProcessScope() {
   win32_runs::Registry& r = win32_runs::registry();
   const std::lock_guard lock(r.mutex);
-  if (r.scope_job != nullptr) throw std::logic_error("a process scope is open already");
+  if (r.scope_job) throw std::logic_error("a process scope is open already");
   if (auto error = win32_runs::create_job(true, r.scope_job)) {
     throw std::system_error(error, "process scope job");
   }
@@ -114,16 +113,15 @@ ProcessScope::~ProcessScope() {
   end_scope_processes();
   win32_runs::Registry& r = win32_runs::registry();
   const std::lock_guard lock(r.mutex);
-  ::CloseHandle(r.scope_job);
-  r.scope_job = nullptr;
+  r.scope_job.reset();
 }
 
 void end_scope_processes() {
   win32_runs::Registry& r = win32_runs::registry();
   const std::lock_guard lock(r.mutex);
-  if (r.scope_job == nullptr || !r.scope_ran) return;
+  if (!r.scope_job || !r.scope_ran) return;
   r.scope_ran = false;
-  win32_runs::end_job(r.scope_job, win32_runs::kEndedExitCode);
+  win32_runs::end_job(r.scope_job.get(), win32_runs::kEndedExitCode);
 }
 
 void end_every_process() {
@@ -131,7 +129,7 @@ void end_every_process() {
   // Never released: the process is about to exit, and whatever would start
   // or finish a run meanwhile waits here.
   r.mutex.lock();
-  if (r.scope_job != nullptr) win32_runs::end_job(r.scope_job, win32_runs::kEndedExitCode);
+  if (r.scope_job) win32_runs::end_job(r.scope_job.get(), win32_runs::kEndedExitCode);
   for (HANDLE job : r.runs)
     win32_runs::end_job(job, win32_runs::kEndedExitCode);
 }

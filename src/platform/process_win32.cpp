@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cwchar>
 #include <memory>
@@ -15,11 +14,13 @@
 #include <utility>
 
 #include "platform/environment.h"
+#include "platform/inherited_handles_win32.h"
 #include "platform/last_error.h"
 #include "platform/process.h"
 #include "platform/process_progress.h"
 #include "platform/process_start.h"
 #include "platform/run_registry_win32.h"
+#include "platform/win32_handle.h"
 
 namespace platform {
 namespace {
@@ -39,31 +40,9 @@ constexpr UINT kTimeLimitExitCode = 1;
 // How long the exit watch may take to see a program whose job was ended.
 constexpr milliseconds kEndedExitWait{10000};
 
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  ~Handle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset(HANDLE handle = nullptr) {
-    if (handle_ != nullptr) ::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
 struct Pipe {
-  Handle read;
-  Handle write;
+  UniqueHandle read;
+  UniqueHandle write;
 };
 
 // Neither end is inheritable yet; the child's ends become so just before the
@@ -78,58 +57,31 @@ std::error_code open_pipe(Pipe& pipe) {
   return {};
 }
 
-// Exactly the three pipe ends are inherited, named in the attribute list.
-class InheritedHandles {
- public:
-  std::error_code init(std::array<HANDLE, 3> handles) {
-    handles_ = handles;
-    for (HANDLE handle : handles_) {
-      if (!::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
-        return last_error();
-    }
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_ = std::make_unique<char[]>(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return last_error();
-    list_ = list;
-    if (!::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                     sizeof handles_, nullptr, nullptr)) {
-      return last_error();
-    }
-    return {};
-  }
-  ~InheritedHandles() {
-    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
-  }
-
-  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
-
- private:
-  std::array<HANDLE, 3> handles_{};
-  std::unique_ptr<char[]> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-};
-
 // The run's job: registered from the start of the run to its end, and ended
 // with the run when the run is a scope of its own.
 struct RunJob {
-  HANDLE job = nullptr;
+  UniqueHandle job;
   bool in_scope = false;
   RunJob() = default;
   RunJob(const RunJob&) = delete;
   RunJob& operator=(const RunJob&) = delete;
   ~RunJob() {
-    if (job == nullptr) return;
-    if (!in_scope) win32_runs::end_job(job, kTimeLimitExitCode);
-    win32_runs::finish_run(job);
+    if (!job) return;
+    if (!in_scope) win32_runs::end_job(job.get(), kTimeLimitExitCode);
+    win32_runs::finish_run(std::move(job));
   }
 };
 
 // Starts the program suspended, puts it into the run's job and only then
 // lets it run, so that everything it starts belongs to the job too.
 std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HANDLE err, RunJob& job,
-                      Handle& process) {
+                      UniqueHandle& process) {
+  // Exactly the three pipe ends are inherited: inheritable from here on, and
+  // the only handles the attribute list names.
+  for (HANDLE handle : {in, out, err}) {
+    if (!::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+      return last_error();
+  }
   InheritedHandles inherited;
   if (auto error = inherited.init({in, out, err})) return error;
 
@@ -157,7 +109,7 @@ std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HAND
   HANDLE created = nullptr;
   std::error_code error = win32_runs::start_run(create, created, job.job, job.in_scope);
   process.reset(created);
-  const Handle thread(info.hThread);
+  const UniqueHandle thread(info.hThread);
   if (!error && ::ResumeThread(thread.get()) == DWORD(-1)) error = last_error();
   if (error && process) ::TerminateProcess(process.get(), kTimeLimitExitCode);
   return error;
@@ -167,7 +119,7 @@ std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HAND
 // writes much to either stream never blocks on the other.
 class Reader {
  public:
-  Reader(Handle pipe, RunProgress& progress, bool is_err)
+  Reader(UniqueHandle pipe, RunProgress& progress, bool is_err)
       : pipe_(std::move(pipe)), progress_(progress), is_err_(is_err) {}
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -210,11 +162,11 @@ class Reader {
     }
   }
 
-  Handle pipe_;
+  UniqueHandle pipe_;
   RunProgress& progress_;
   const bool is_err_;
   std::atomic<bool> stopping_{false};
-  Handle thread_;
+  UniqueHandle thread_;
 };
 
 DWORD wait_ms(std::optional<Clock::time_point> until) {
@@ -250,7 +202,7 @@ std::error_code wait_for_exit(HANDLE process, HANDLE job, std::optional<millisec
 // Destroyed from the last member up: the readers stop before the run's job
 // is closed, and the process handle goes last.
 struct RunningProcess::State {
-  Handle process;
+  UniqueHandle process;
   RunJob job;
   RunProgress progress;
   std::optional<Reader> out_reader;
@@ -275,7 +227,7 @@ RunningProcess& RunningProcess::operator=(RunningProcess&& other) noexcept {
 
 RunningProcess::~RunningProcess() {
   if (!state_) return;
-  win32_runs::end_job(state_->job.job, kTimeLimitExitCode);
+  win32_runs::end_job(state_->job.job.get(), kTimeLimitExitCode);
   ProcessResult ignored;
   finish(ignored);
 }
@@ -297,7 +249,7 @@ bool RunningProcess::wait_for_exit(Clock::time_point until) const {
 }
 
 std::error_code RunningProcess::terminate(milliseconds) {
-  if (auto error = win32_runs::end_job(state_->job.job, kTimeLimitExitCode)) return error;
+  if (auto error = win32_runs::end_job(state_->job.job.get(), kTimeLimitExitCode)) return error;
   wait_for_exit(Clock::now() + kEndedExitWait);
   return {};
 }
@@ -312,7 +264,7 @@ std::error_code RunningProcess::finish(ProcessResult& result) {
   const std::unique_ptr<State> state = std::move(state_);
   state->exit_watch.join();
   if (state->wait_error) {
-    win32_runs::end_job(state->job.job, kTimeLimitExitCode);
+    win32_runs::end_job(state->job.job.get(), kTimeLimitExitCode);
     return state->wait_error;
   }
   const HANDLE readers[] = {state->out_reader->thread(), state->err_reader->thread()};
@@ -347,14 +299,14 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
   std::error_code error = state->out_reader->start();
   if (!error) error = state->err_reader->start();
   if (error) {
-    win32_runs::end_job(state->job.job, kTimeLimitExitCode);
+    win32_runs::end_job(state->job.job.get(), kTimeLimitExitCode);
     return error;
   }
   RunningProcess::State* const watched = state.get();
   const auto limit = options.time_limit;
   state->exit_watch = std::thread([watched, limit] {
     watched->wait_error =
-        wait_for_exit(watched->process.get(), watched->job.job, limit, watched->exit);
+        wait_for_exit(watched->process.get(), watched->job.job.get(), limit, watched->exit);
     watched->progress.set_exited();
   });
   run = RunningProcess(std::move(state));

@@ -7,6 +7,8 @@
 #include <functional>
 #include <system_error>
 
+#include "platform/win32_handle.h"
+
 namespace platform::win32_runs {
 
 // Creates the tool with `create`, suspended, into `process`, and puts it
@@ -18,7 +20,7 @@ namespace platform::win32_runs {
 // interrupted, before anything is created: an interruption must find every
 // tool in a job.
 std::error_code start_run(const std::function<std::error_code(HANDLE& process)>& create,
-                          HANDLE& process, HANDLE& run_job, bool& in_scope);
+                          HANDLE& process, UniqueHandle& run_job, bool& in_scope);
 
 // Ends every process in `job` and waits, a few seconds at most, until they
 // are gone (a terminated process may hold files a moment longer).
@@ -26,6 +28,6 @@ std::error_code end_job(HANDLE job, UINT exit_code);
 
 // Unregisters the run and closes its job. Blocks for good once the suite was
 // interrupted.
-void finish_run(HANDLE run_job);
+void finish_run(UniqueHandle run_job);
 
 }  // namespace platform::win32_runs
