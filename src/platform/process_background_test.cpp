@@ -1,30 +1,32 @@
-// Runs started in the background on POSIX: output arrives as it comes and
-// never stalls the program, and the ways to end one reach what they say.
+// Runs started in the background: output arrives as it comes and never
+// stalls the program, and the ways to end one reach what they say.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/process.h"
 #include "platform/process_scope.h"
+#include "platform/testing/fake_tool.h"
 #include "platform/testing/first_line.h"
-#include "platform/testing/process_state_posix.h"
+#include "platform/testing/watched_process.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 namespace {
 
 using platform::ProcessResult;
 using platform::RunningProcess;
-using platform_testing::ends_soon;
 using platform_testing::first_line;
-using platform_testing::gone;
-using platform_testing::running;
+using platform_testing::kEndedExitCode;
+using platform_testing::kLeaveHoldingThePipes;
+using platform_testing::WatchedProcess;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr milliseconds kLong{20000};
-constexpr milliseconds kShortGrace{300};
 const std::string kLongMs = std::to_string(kLong.count());
 
 RunningProcess start(std::vector<std::string> args) {
@@ -43,17 +45,6 @@ ProcessResult finish(RunningProcess& run) {
   return result;
 }
 
-pid_t pid_in(const std::string& line) {
-  const pid_t pid = static_cast<pid_t>(std::atoi(line.c_str()));
-  EXPECT_GT(pid, 0) << "no pid in '" << line << "'";
-  return pid;
-}
-
-// Ends a process that a failing test left behind.
-void clean_up(pid_t pid) {
-  if (pid > 0 && running(pid)) ::kill(pid, SIGKILL);
-}
-
 TEST(BackgroundRun, OutputArrivesWhileTheProgramRuns) {
   // stderr first: once stdout has its line, both pipes hold what the
   // program wrote before the kill.
@@ -64,7 +55,7 @@ TEST(BackgroundRun, OutputArrivesWhileTheProgramRuns) {
   const ProcessResult result = finish(run);
   EXPECT_EQ(result.out, "ready\n");
   EXPECT_EQ(result.err, "also\n");
-  EXPECT_EQ(result.exit_code, std::nullopt);
+  EXPECT_EQ(result.exit_code, kEndedExitCode);
 }
 
 // Nothing asks for the output while the program writes megabytes to both
@@ -79,9 +70,9 @@ TEST(BackgroundRun, AProgramThatWritesMuchIsNeverStalled) {
   EXPECT_EQ(result.err.size(), kSize);
 }
 
-// Asking the program to end, or killing it, reaches the program alone, so
-// that it is the program that passes a request on; what it started ends
-// with the scope.
+// Asking the program to end (POSIX), or killing it, reaches the program
+// alone, so that it is the program that passes a request on; what it started
+// ends with the scope.
 struct Ending {
   const char* name;
   std::error_code (*end)(RunningProcess& run);
@@ -92,33 +83,47 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 }
 
 const Ending kEndings[] = {
+#ifndef _WIN32
     {"Terminate", [](RunningProcess& run) { return run.terminate(kLong); }},
+#endif
     {"Kill", [](RunningProcess& run) { return run.kill(); }},
 };
 
 class EndingABackgroundRun : public testing::TestWithParam<Ending> {};
 
 TEST_P(EndingABackgroundRun, EndsTheProgramAloneAndTheScopeTheRest) {
-  pid_t left = 0;
+  std::optional<WatchedProcess> left;
   {
     const platform::ProcessScope scope;
-    RunningProcess run = start({"orphan", kLongMs, "sleep", kLongMs});
-    left = pid_in(first_line(run, kLong));
+    RunningProcess run = start({kLeaveHoldingThePipes, kLongMs, "sleep", kLongMs});
+    left.emplace(first_line(run, kLong));
     const auto begin = Clock::now();
     ASSERT_FALSE(GetParam().end(run));
     const ProcessResult result = finish(run);
     EXPECT_LT(Clock::now() - begin, kLong / 2) << "the program was not ended at once";
-    EXPECT_EQ(result.exit_code, std::nullopt);
-    EXPECT_TRUE(running(left)) << "the end reached what the program started";
+    EXPECT_EQ(result.exit_code, kEndedExitCode);
+    EXPECT_TRUE(left->running()) << "the end reached what the program started";
   }
-  EXPECT_TRUE(gone(left)) << "pid " << left << " outlived its scope";
-  clean_up(left);
+  EXPECT_TRUE(left->gone()) << "process " << left->id() << " outlived its scope";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndingABackgroundRun, testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifdef _WIN32
+// A program without a console of its own has no request to take: asking it
+// to end ends its job, the program and everything it started.
+TEST(BackgroundRun, TerminateEndsTheProgramAndWhatItStarted) {
+  const platform::ProcessScope scope;
+  RunningProcess run = start({kLeaveHoldingThePipes, kLongMs, "sleep", kLongMs});
+  const WatchedProcess left(first_line(run, kLong));
+  ASSERT_FALSE(run.terminate(kLong));
+  finish(run);
+  EXPECT_TRUE(left.ends_soon()) << "what the program started outlived its job";
+}
+#else
 TEST(BackgroundRun, TerminateEndsAProgramThatIgnoresItAfterTheGrace) {
+  constexpr milliseconds kShortGrace{300};
   RunningProcess run =
       start({"ignore", std::to_string(SIGTERM), "out", "ready\n", "sleep", kLongMs});
   ASSERT_EQ(first_line(run, kLong), "ready");
@@ -129,17 +134,17 @@ TEST(BackgroundRun, TerminateEndsAProgramThatIgnoresItAfterTheGrace) {
   EXPECT_LT(Clock::now() - begin, kLong / 2);
   EXPECT_EQ(result.exit_code, std::nullopt);
 }
+#endif
 
 // A run dropped unfinished (a scenario that failed on the way) ends with
 // everything it started.
 TEST(BackgroundRun, ARunLeftUnfinishedEndsWithItsTree) {
-  pid_t left = 0;
+  std::optional<WatchedProcess> left;
   {
-    const RunningProcess run = start({"orphan", kLongMs, "sleep", kLongMs});
-    left = pid_in(first_line(run, kLong));
+    const RunningProcess run = start({kLeaveHoldingThePipes, kLongMs, "sleep", kLongMs});
+    left.emplace(first_line(run, kLong));
   }
-  EXPECT_TRUE(ends_soon(left)) << "pid " << left << " outlived its run";
-  clean_up(left);
+  EXPECT_TRUE(left->ends_soon()) << "process " << left->id() << " outlived its run";
 }
 
 }  // namespace

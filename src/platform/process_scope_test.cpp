@@ -1,30 +1,36 @@
-// Process scopes on POSIX: what a tool leaves running lives until its scope
-// ends and no longer, whichever way it left the tool (its process group, its
-// session, its parent); a time limit ends the whole tree at once.
+// Process scopes: what a tool leaves running lives until its scope ends and
+// no longer, whichever way it left the tool (on POSIX its process group, its
+// session, its parent); a time limit ends the run's whole tree at once.
 #include "platform/process_scope.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/testing/watched_process.h"
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
 #include <thread>
-
-#include "platform/process.h"
-#include "platform/testing/process_state_posix.h"
+#endif
 
 namespace {
 
 using platform::ProcessResult;
 using platform::ProcessScope;
-using platform_testing::ends_soon;
-using platform_testing::gone;
-using platform_testing::running;
+using platform_testing::WatchedProcess;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kLong{20000};
+#ifdef _WIN32
+constexpr milliseconds kShortLimit{500};
+#else
 constexpr milliseconds kShortLimit{300};
+#endif
 const std::string kLongMs = std::to_string(kLong.count());
 
 ProcessResult run(std::vector<std::string> args, std::optional<milliseconds> limit = {}) {
@@ -34,38 +40,30 @@ ProcessResult run(std::vector<std::string> args, std::optional<milliseconds> lim
   return result;
 }
 
-// The pid that fake_tool printed first.
-pid_t leftover_of(const ProcessResult& result) {
-  const pid_t pid = static_cast<pid_t>(std::atoi(result.out.c_str()));
-  EXPECT_GT(pid, 0) << result.out << result.err;
-  return pid;
-}
-
-// Ends a process that a failing test left behind.
-void clean_up(pid_t pid) {
-  if (pid > 0 && running(pid)) ::kill(pid, SIGKILL);
-}
-
 // fake_tool commands that leave a sleeping process behind: one holding the
-// run's pipes, a daemon on /dev/null, one in a session of its own, and one
-// whose parent exited (a double fork).
+// run's pipes, detached ones (POSIX: a daemon on /dev/null, and one in a
+// session of its own; Windows: one without a console, handles or our
+// process group), and a detached one whose parent exited.
+#ifdef _WIN32
+const char* const kLeftovers[] = {"spawn", "detach", "grandchild"};
+#else
 const char* const kLeftovers[] = {"orphan", "daemon", "setsid", "doublefork"};
+#endif
 
 class Leftover : public testing::TestWithParam<const char*> {};
 
 TEST_P(Leftover, LivesUntilItsScopeEndsAndNoLonger) {
-  pid_t left = 0;
+  std::optional<WatchedProcess> left;
   {
     const ProcessScope scope;
-    left = leftover_of(run({GetParam(), kLongMs}));
-    EXPECT_TRUE(running(left)) << "the run ended what it left in its scope";
+    left.emplace(run({GetParam(), kLongMs}).out);
+    EXPECT_TRUE(left->running()) << "the run ended what it left in its scope";
     run({"exit", "0"});
-    EXPECT_TRUE(running(left)) << "a later run of the scope ended it";
+    EXPECT_TRUE(left->running()) << "a later run of the scope ended it";
     EXPECT_TRUE(run({"sleep", kLongMs}, kShortLimit).timed_out);
-    EXPECT_TRUE(running(left)) << "a later run's time limit ended it";
+    EXPECT_TRUE(left->running()) << "a later run's time limit ended it";
   }
-  EXPECT_TRUE(gone(left)) << "pid " << left << " outlived its scope";
-  clean_up(left);
+  EXPECT_TRUE(left->gone()) << "process " << left->id() << " outlived its scope";
 }
 
 // In a scope, so that it is the limit that ends the tree, not the scope.
@@ -73,24 +71,25 @@ TEST_P(Leftover, ATimeLimitEndsItAtOnce) {
   const ProcessScope scope;
   const ProcessResult result = run({GetParam(), kLongMs, "sleep", kLongMs}, kShortLimit);
   EXPECT_TRUE(result.timed_out);
-  const pid_t left = leftover_of(result);
-  EXPECT_TRUE(gone(left)) << "pid " << left << " outlived the limit of its run";
-  clean_up(left);
+  const WatchedProcess left(result.out);
+  EXPECT_TRUE(left.gone()) << "process " << left.id() << " outlived the limit of its run";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Leftover, testing::ValuesIn(kLeftovers));
 
-// Outside a scope the run is a scope of its own. Only the kinds that stay in
-// the tool's process group: what leaves it is found only by a subreaper,
-// which is what a scope makes of the process.
+// Outside a scope the run is a scope of its own. On POSIX only the kinds
+// that stay in the tool's process group: what leaves it is found only by a
+// subreaper, which is what a scope makes of the process.
 class LeftoverOutsideAScope : public testing::TestWithParam<const char*> {};
 
 TEST_P(LeftoverOutsideAScope, EndsWithTheRun) {
-  const pid_t left = leftover_of(run({GetParam(), kLongMs}));
-  EXPECT_TRUE(ends_soon(left)) << "pid " << left << " outlived its run";
-  clean_up(left);
+  const WatchedProcess left(run({GetParam(), kLongMs}).out);
+  EXPECT_TRUE(left.ends_soon()) << "process " << left.id() << " outlived its run";
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Kinds, LeftoverOutsideAScope, testing::ValuesIn(kLeftovers));
+#else
 INSTANTIATE_TEST_SUITE_P(Kinds, LeftoverOutsideAScope, testing::Values("orphan", "daemon"));
 
 // The end of a scope ends and reaps only what tools left: a child the test
@@ -107,16 +106,16 @@ TEST(ProcessScope, LeavesAloneWhatOthersWaitFor) {
   {
     const ProcessScope scope;
     std::thread other([&] { in_progress = run({"sleep", "300", "exit", "5"}); });
-    const pid_t left = leftover_of(run({"doublefork", kLongMs}));
+    const WatchedProcess left(run({"doublefork", kLongMs}).out);
     platform::end_scope_processes();
-    EXPECT_TRUE(gone(left));
+    EXPECT_TRUE(left.gone());
     other.join();
-    clean_up(left);
   }
   EXPECT_EQ(in_progress.exit_code, 5);
   int status = 0;
   ASSERT_EQ(::waitpid(own_child, &status, 0), own_child) << "the scope reaped the test's child";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "the scope killed it";
 }
+#endif
 
 }  // namespace

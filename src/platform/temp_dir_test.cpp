@@ -1,13 +1,23 @@
+// Temporary directories: fresh ones under the system's temporary directory,
+// removed with their whole tree, and what is left when a removal fails.
 #include "platform/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32_handle.h"
+#else
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string_view>
+#endif
 
 namespace {
 
@@ -25,14 +35,30 @@ void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-// Sets TMPDIR for one test and puts back what was there.
-class ScopedTmpdir {
+// Sets the variable that names the temporary directory for one test (TMP,
+// the first place GetTempPathW looks, on Windows; TMPDIR elsewhere) and
+// puts back what was there.
+class ScopedTempVariable {
  public:
-  explicit ScopedTmpdir(const fs::path& value) {
+#ifdef _WIN32
+  explicit ScopedTempVariable(const fs::path& value) {
+    wchar_t old[MAX_PATH + 1];
+    const DWORD length = ::GetEnvironmentVariableW(L"TMP", old, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH) old_ = std::wstring(old, length);
+    ::SetEnvironmentVariableW(L"TMP", value.c_str());
+  }
+  ~ScopedTempVariable() {
+    ::SetEnvironmentVariableW(L"TMP", old_ ? old_->c_str() : nullptr);
+  }
+
+ private:
+  std::optional<std::wstring> old_;
+#else
+  explicit ScopedTempVariable(const fs::path& value) {
     if (const char* old = ::getenv("TMPDIR")) old_ = old;
     ::setenv("TMPDIR", value.c_str(), 1);
   }
-  ~ScopedTmpdir() {
+  ~ScopedTempVariable() {
     if (old_) {
       ::setenv("TMPDIR", old_->c_str(), 1);
     } else {
@@ -42,17 +68,23 @@ class ScopedTmpdir {
 
  private:
   std::optional<std::string> old_;
+#endif
 };
 
-TEST(TempDir, CreatesFreshPrivateDirectoriesUnderTheTemporaryDirectory) {
+TEST(TempDir, CreatesFreshDirectoriesUnderTheTemporaryDirectory) {
   const TempDir first = make_temp_dir();
   const TempDir second = make_temp_dir();
   EXPECT_NE(first.path(), second.path());
   for (const TempDir* dir : {&first, &second}) {
     EXPECT_TRUE(fs::is_directory(dir->path()));
     EXPECT_TRUE(fs::is_empty(dir->path()));
+#ifdef _WIN32
+    // GetTempPathW ends the directory with a separator.
+    EXPECT_EQ(dir->path().parent_path() / "", fs::temp_directory_path() / "");
+#else
     EXPECT_EQ(dir->path().parent_path(), fs::temp_directory_path());
-    EXPECT_EQ(fs::status(dir->path()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(dir->path()).permissions(), fs::perms::owner_all);  // private
+#endif
   }
 }
 
@@ -66,8 +98,10 @@ TEST(TempDir, RemovesItsWholeTreeAndNothingOutsideIt) {
     fs::create_directories(removed / "a" / "b" / "c");
     write_file(removed / "a" / "b" / "c" / "file", "x");
     write_file(removed / "top", "y");
+#ifndef _WIN32  // links out of the tree; Windows allows them only with a privilege
     fs::create_symlink(outside.path() / "target", removed / "a" / "file-link");
     fs::create_directory_symlink(outside.path(), removed / "dir-link");
+#endif
   }
   EXPECT_FALSE(fs::exists(removed));
   EXPECT_TRUE(fs::exists(outside.path() / "target"));
@@ -101,20 +135,66 @@ TEST(TempDir, MovingHandsOverOwnership) {
   EXPECT_FALSE(fs::exists(first_path));
 }
 
-TEST(TempDir, HonoursTmpdir) {
+TEST(TempDir, HonoursTmpdirOrTmp) {
   const TempDir base = make_temp_dir();
   {
-    const ScopedTmpdir tmpdir(base.path());
+    const ScopedTempVariable variable(base.path());
     const TempDir dir = make_temp_dir();
     EXPECT_EQ(dir.path().parent_path(), base.path());
   }
-  const ScopedTmpdir tmpdir(base.path() / "missing");
+  const ScopedTempVariable variable(base.path() / "missing");
   std::error_code error;
   const TempDir none = TempDir::create(error);
+#ifdef _WIN32
+  EXPECT_EQ(error, std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()));
+#else
   EXPECT_TRUE(error);
+#endif
   EXPECT_TRUE(none.path().empty());
 }
 
+#ifdef _WIN32
+// A tool may leave read-only files and directories in its sandbox; the
+// removal clears the attribute and tries again.
+TEST(TempDir, RemovesReadOnlyFilesAndDirectories) {
+  fs::path removed;
+  {
+    const TempDir dir = make_temp_dir();
+    removed = dir.path();
+    const fs::path sub = removed / "sub";
+    fs::create_directories(sub);
+    write_file(sub / "file", "x");
+    ASSERT_TRUE(::SetFileAttributesW((sub / "file").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(::SetFileAttributesW(sub.c_str(), FILE_ATTRIBUTE_READONLY));
+    std::error_code error;
+    fs::remove(sub / "file", error);
+    ASSERT_TRUE(error) << "a read-only file went without help; nothing would be tested";
+  }
+  EXPECT_FALSE(fs::exists(removed));
+}
+
+// A file that a process holds open without delete sharing cannot go; the
+// directory is named on stderr and left.
+TEST(TempDir, AnUnremovableTreeIsNamedAndLeft) {
+  fs::path left;
+  platform::UniqueHandle held;
+  testing::internal::CaptureStderr();
+  {
+    const TempDir dir = make_temp_dir();
+    left = dir.path();
+    held.reset(::CreateFileW((left / "held").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(held);
+  EXPECT_NE(err.find("could not remove temporary directory " + left.string() + ": "),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(fs::exists(left / "held"));
+  held.reset();
+  fs::remove_all(left);
+}
+#else
 // For the death tests below: the user nobody, so that permissions apply as
 // they do to a user who is not root.
 constexpr uid_t kNobody = 65534;
@@ -178,5 +258,6 @@ TEST(TempDirDeathTest, ATreeWithLockedDirectoriesIsRemovedByItsOwner) {
       },
       testing::ExitedWithCode(0), "^$");
 }
+#endif
 
 }  // namespace
