@@ -7,12 +7,13 @@
 #include <thread>
 
 #include "atomic_file.h"
-#include "win32/last_error.h"
+#include "platform/last_error.h"
+#include "platform/win32_handle.h"
 
 namespace tool {
 namespace {
 
-using win32::last_error;
+using platform::last_error;
 
 // A reader that opened the target without FILE_SHARE_DELETE blocks the
 // rename for as long as it reads; such readers read a small record and
@@ -20,16 +21,17 @@ using win32::last_error;
 constexpr int kRenameAttempts = 50;
 constexpr std::chrono::milliseconds kRenamePause{10};
 
-HANDLE create_unique_beside(const std::filesystem::path& target, std::wstring& name) {
+platform::UniqueHandle create_unique_beside(const std::filesystem::path& target,
+                                            std::wstring& name) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = target.wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
            std::to_wstring(counter++) + L".tmp";
-    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+    platform::UniqueHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file || ::GetLastError() != ERROR_FILE_EXISTS) return file;
   }
-  return INVALID_HANDLE_VALUE;
+  return {};
 }
 
 std::error_code write_all(HANDLE file, std::string_view bytes) {
@@ -47,11 +49,11 @@ std::error_code write_all(HANDLE file, std::string_view bytes) {
 std::error_code replace_file_atomically(const std::filesystem::path& target,
                                         std::string_view bytes) {
   std::wstring temporary;
-  const HANDLE file = create_unique_beside(target, temporary);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  std::error_code error = write_all(file, bytes);
-  if (!error && !::FlushFileBuffers(file)) error = last_error();
-  ::CloseHandle(file);
+  platform::UniqueHandle file = create_unique_beside(target, temporary);
+  if (!file) return last_error();
+  std::error_code error = write_all(file.get(), bytes);
+  if (!error && !::FlushFileBuffers(file.get())) error = last_error();
+  file.reset();
   for (int attempt = 0; !error; ++attempt) {
     if (::MoveFileExW(temporary.c_str(), target.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "daemon.h"
+#include "platform/win32_handle.h"
 #include "self_exe.h"
 
 namespace tool {
@@ -22,8 +23,9 @@ void leave_daemon(const std::string& id) {
   if (::CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE,
                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
                        &info)) {
-    ::CloseHandle(info.hThread);
-    ::CloseHandle(info.hProcess);
+    // Nothing waits for the daemon: its handles close at once.
+    const platform::UniqueHandle thread(info.hThread);
+    const platform::UniqueHandle process(info.hProcess);
   }
 }
 

@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "launch.h"
-
-extern char** environ;
+#include "platform/environment.h"
 
 namespace tool {
 namespace {
@@ -23,11 +21,7 @@ class ExecVectors {
               EnvSetting setting) {
     args_.push_back(program.string());
     args_.insert(args_.end(), args.begin(), args.end());
-    const std::string prefix = std::string(setting.name) + "=";
-    for (char** entry = environ; *entry; ++entry) {
-      if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) env_.emplace_back(*entry);
-    }
-    env_.push_back(prefix + std::string(setting.value));
+    env_ = platform::child_environment({{std::string(setting.name), std::string(setting.value)}});
     for (std::string& a : args_)
       argv_.push_back(a.data());
     argv_.push_back(nullptr);

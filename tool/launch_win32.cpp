@@ -6,17 +6,21 @@
 #include <algorithm>
 #include <array>
 #include <cwchar>
-#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "launch.h"
-#include "win32/last_error.h"
-#include "win32/process_start.h"
+#include "platform/environment.h"
+#include "platform/inherited_handles_win32.h"
+#include "platform/last_error.h"
+#include "platform/process_start.h"
+#include "platform/win32_handle.h"
 
 namespace tool {
 namespace {
 
-using win32::last_error;
+using platform::last_error;
 
 // Our arguments and settings come from argv and the C runtime's
 // environment, both in the ANSI code page.
@@ -28,70 +32,49 @@ class StandardHandles {
  public:
   std::error_code init() {
     const DWORD ids[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    std::vector<HANDLE> inherited;
     for (std::size_t i = 0; i < std::size(ids); ++i) {
       const HANDLE own = ::GetStdHandle(ids[i]);
       if (own == nullptr || own == INVALID_HANDLE_VALUE) continue;  // none to pass on
-      if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &handles_[i], 0,
-                             TRUE, DUPLICATE_SAME_ACCESS)) {
+      HANDLE duplicate = nullptr;
+      if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &duplicate, 0, TRUE,
+                             DUPLICATE_SAME_ACCESS)) {
         return last_error();
       }
-      inherited_[count_++] = handles_[i];
+      handles_[i].reset(duplicate);
+      inherited.push_back(duplicate);
     }
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_ = std::make_unique<char[]>(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
-    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return last_error();
-    list_ = list;
-    if (count_ > 0 &&
-        !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited_.data(),
-                                     count_ * sizeof(HANDLE), nullptr, nullptr)) {
-      return last_error();
-    }
-    return {};
-  }
-  ~StandardHandles() {
-    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
-    for (HANDLE handle : handles_) {
-      if (handle != nullptr) ::CloseHandle(handle);
-    }
+    return inherited_.init(std::move(inherited));
   }
 
-  HANDLE get(std::size_t i) const { return handles_[i]; }
-  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+  HANDLE get(std::size_t i) const { return handles_[i].get(); }
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return inherited_.list(); }
 
  private:
-  std::array<HANDLE, 3> handles_{};
-  std::array<HANDLE, 3> inherited_{};
-  std::size_t count_ = 0;
-  std::unique_ptr<char[]> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  std::array<platform::UniqueHandle, 3> handles_;
+  platform::InheritedHandles inherited_;  // destroyed first: the list names the handles
 };
 
 // A job object that kills what it holds when its last handle closes.
 class ChildJob {
  public:
   ChildJob() : job_(::CreateJobObjectW(nullptr, nullptr)) {
-    if (job_ == nullptr) return;
+    if (!job_) return;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    ::SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    ::SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                              sizeof limits);
   }
-  ~ChildJob() {
-    if (job_ != nullptr) ::CloseHandle(job_);
-  }
-  ChildJob(const ChildJob&) = delete;
-  ChildJob& operator=(const ChildJob&) = delete;
 
   void assign(HANDLE process) const {
-    if (job_ != nullptr) ::AssignProcessToJobObject(job_, process);
+    if (job_) ::AssignProcessToJobObject(job_.get(), process);
   }
   void terminate(HANDLE process) const {
-    if (job_ == nullptr || !::TerminateJobObject(job_, 1)) ::TerminateProcess(process, 1);
+    if (!job_ || !::TerminateJobObject(job_.get(), 1)) ::TerminateProcess(process, 1);
   }
 
  private:
-  HANDLE job_;
+  platform::UniqueHandle job_;
 };
 
 // Waits for the child. A request to stop reaches the child through the
@@ -139,8 +122,8 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
   // system that refuses a job inside the job we run in leaves the child
   // without one: it still ends with its console.
   const ChildJob job;
-  std::wstring line = win32::command_line(program, args, kArgumentCodePage);
-  std::wstring environment = win32::environment_block(
+  std::wstring line = platform::command_line(program, args, kArgumentCodePage);
+  std::wstring environment = platform::environment_block(
       {{std::string(setting.name), std::string(setting.value)}}, kArgumentCodePage);
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(
@@ -149,13 +132,15 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
           environment.data(), nullptr, &startup.StartupInfo, &info)) {
     return last_error();
   }
-  job.assign(info.hProcess);
-  ::ResumeThread(info.hThread);
-  ::CloseHandle(info.hThread);
-  std::error_code error = wait_passing_stops(info.hProcess, stop, job);
+  const platform::UniqueHandle process(info.hProcess);
+  job.assign(process.get());
+  {
+    const platform::UniqueHandle thread(info.hThread);
+    ::ResumeThread(thread.get());
+  }
+  std::error_code error = wait_passing_stops(process.get(), stop, job);
   DWORD code = 0;
-  if (!error && !::GetExitCodeProcess(info.hProcess, &code)) error = last_error();
-  ::CloseHandle(info.hProcess);
+  if (!error && !::GetExitCodeProcess(process.get(), &code)) error = last_error();
   exit_code = static_cast<int>(code);
   return error;
 }

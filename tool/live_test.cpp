@@ -4,14 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/process_id.h"
 #include "testing/vesk_home.h"
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -70,11 +64,13 @@ TEST_F(Live, StartMergesAFlatPsychePerchIntoAnOccupiedNestedPlace) {
 }
 
 TEST_F(Live, StartNeverMovesAFlatPsychePerchThatALiveProcessHolds) {
-  home_.write(flat() / "info.json",
-              R"({"vesk_id":"a1-psyche","pid":)" + std::to_string(getpid()) + "}");
+  home_.write(flat() / "info.json", R"({"vesk_id":"a1-psyche","pid":)" +
+                                        std::to_string(platform::current_process_id()) + "}");
   const VeskRun run = home_.run({"live", "start", "a1"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_TRUE(contains(run.err, "held by process " + std::to_string(getpid()))) << run.err;
+  EXPECT_TRUE(
+      contains(run.err, "held by process " + std::to_string(platform::current_process_id())))
+      << run.err;
   EXPECT_TRUE(fs::exists(flat() / "info.json"));
   EXPECT_FALSE(fs::exists(nested()));
   EXPECT_FALSE(contains(home_.run({"list"}).out, "LIVE:a1"));

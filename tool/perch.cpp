@@ -8,6 +8,7 @@
 #include "atomic_file.h"
 #include "directory_listing.h"
 #include "environment.h"
+#include "platform/process_id.h"
 #include "process_alive.h"
 
 namespace tool {
@@ -78,7 +79,7 @@ std::optional<std::int64_t> record_pid(const nlohmann::json& record) {
 }
 
 void name_own_process(nlohmann::json& record) {
-  const std::int64_t pid = own_process_id();
+  const std::int64_t pid = platform::current_process_id();
   record[kPidField] = pid;
   if (const auto started = process_start_time(pid)) record[kPidStartField] = *started;
 }
@@ -89,7 +90,7 @@ void drop_process(nlohmann::json& record) {
 }
 
 bool names_own_process(const nlohmann::json& record) {
-  return record_pid(record) == own_process_id();
+  return record_pid(record) == platform::current_process_id();
 }
 
 bool record_process_running(const nlohmann::json& record) {

@@ -10,6 +10,11 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include "platform/win32_handle.h"
+#endif
 
 namespace tool {
 
@@ -27,11 +32,11 @@ class PerchLock {
 
  private:
 #ifdef _WIN32
-  using Native = void*;  // HANDLE
+  using Native = platform::UniqueHandle;
 #else
   using Native = int;
 #endif
-  explicit PerchLock(Native native) : native_(native) {}
+  explicit PerchLock(Native native) : native_(std::move(native)) {}
   Native native_;
 };
 

@@ -5,14 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/process_id.h"
 #include "testing/vesk_home.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
+#ifndef _WIN32
 #include <signal.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -48,12 +45,13 @@ nlohmann::json read_record(const VeskHome& home, const std::string& id) {
 
 TEST(DuplicateGuard, ALiveRegistrationRefusesASecondListener) {
   const VeskHome home;
-  seed_record(home, "p1", getpid());
+  seed_record(home, "p1", platform::current_process_id());
   const VeskRun run = home.run(kPollOnce);
   EXPECT_EQ(run.code, 1);
   EXPECT_TRUE(contains(run.err, "DUPLICATE:")) << run.err;
   EXPECT_TRUE(contains(run.err, "p1")) << run.err;
-  EXPECT_EQ(read_record(home, "p1")["pid"], getpid()) << "the record must stay untouched";
+  EXPECT_EQ(read_record(home, "p1")["pid"], platform::current_process_id())
+      << "the record must stay untouched";
 }
 
 TEST(DuplicateGuard, AStaleRegistrationIsTakenOverAndLeftOffline) {
@@ -69,18 +67,18 @@ TEST(DuplicateGuard, AStaleRegistrationIsTakenOverAndLeftOffline) {
 
 TEST(DuplicateGuard, AHandoffChildGivesThePerchBackToItsLiveChainRoot) {
   const VeskHome home;
-  seed_record(home, "p1", getpid());
+  seed_record(home, "p1", platform::current_process_id());
   const VeskRun run = home.run(kPollOnce, {{"VESK_HANDOFF_CHILD", "1"}});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(read_record(home, "p1")["pid"], getpid());
+  EXPECT_EQ(read_record(home, "p1")["pid"], platform::current_process_id());
 }
 
 TEST(DuplicateGuard, ARecordOfAReusedPidIsTakenOver) {
   const VeskHome home;
   // This test's pid is running, but it did not start at the recorded time.
-  home.write(home.perches() / "p1" / "info.json", R"({"vesk_id":"p1","pid":)" +
-                                                      std::to_string(getpid()) +
-                                                      R"(,"pid_start":1,"state":"listener"})");
+  home.write(home.perches() / "p1" / "info.json",
+             R"({"vesk_id":"p1","pid":)" + std::to_string(platform::current_process_id()) +
+                 R"(,"pid_start":1,"state":"listener"})");
   const VeskRun run = home.run(kPollOnce);
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_FALSE(contains(run.err, "DUPLICATE:")) << run.err;

@@ -14,6 +14,4 @@ bool process_alive(std::int64_t pid);
 // does not tell or the process is not running.
 std::optional<std::uint64_t> process_start_time(std::int64_t pid);
 
-std::int64_t own_process_id();
-
 }  // namespace tool

@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -32,10 +31,6 @@ std::optional<std::uint64_t> process_start_time(std::int64_t pid) {
   std::uint64_t start = 0;
   if (!(fields >> start)) return std::nullopt;
   return start;
-}
-
-std::int64_t own_process_id() {
-  return ::getpid();
 }
 
 }  // namespace tool

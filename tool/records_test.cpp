@@ -10,8 +10,9 @@
 
 #include "atomic_file.h"
 #include "bounded_json.h"
-#include "fixtures/temp_dir.h"
 #include "perch_lock.h"
+#include "platform/process_id.h"
+#include "platform/temp_dir.h"
 #include "process_alive.h"
 
 namespace {
@@ -43,7 +44,7 @@ class Files : public testing::Test {
  protected:
   void SetUp() override {
     std::error_code error;
-    dir_ = fixtures::TempDir::create(error);
+    dir_ = platform::TempDir::create(error);
     ASSERT_FALSE(error) << error.message();
   }
   fs::path path(const char* name) const { return dir_.path() / name; }
@@ -59,7 +60,7 @@ class Files : public testing::Test {
         std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
   }
 
-  fixtures::TempDir dir_;
+  platform::TempDir dir_;
 };
 
 TEST_F(Files, ReadJsonFileRejectsWhatIsOverItsLimits) {
@@ -120,11 +121,12 @@ TEST_F(Files, APerchLockIsHeldByOneHolderAtATime) {
 }
 
 TEST(ProcessIdentity, NamesThisProcessAndNoOther) {
-  const auto own = process_start_time(own_process_id());
+  const auto own = process_start_time(platform::current_process_id());
 #ifdef __linux__
   ASSERT_TRUE(own.has_value());
 #endif
-  EXPECT_EQ(process_start_time(own_process_id()), own) << "a start time must not change";
+  EXPECT_EQ(process_start_time(platform::current_process_id()), own)
+      << "a start time must not change";
   EXPECT_FALSE(process_start_time(4294967295LL).has_value());
   EXPECT_FALSE(process_alive(4294967295LL));
 }

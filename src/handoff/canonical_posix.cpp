@@ -1,4 +1,4 @@
-#include "canonical.h"
+#include "handoff/canonical.h"
 
 namespace handoff {
 

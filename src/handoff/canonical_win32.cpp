@@ -1,22 +1,15 @@
-#include "canonical.h"
+#include "handoff/canonical.h"
 
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 
+#include "platform/last_error.h"
+#include "platform/win32_handle.h"
+
 namespace handoff {
 namespace {
-
-// Closes a file handle when the resolution is done with it.
-struct HandleCloser {
-  HANDLE handle;
-  ~HandleCloser() { CloseHandle(handle); }
-};
-
-std::error_code last_error() {
-  return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-}
 
 // GetFinalPathNameByHandleW answers in the long-path form ("\\?\C:\..."
 // or "\\?\UNC\server\share\..."); the plain form is what a user or a
@@ -39,22 +32,21 @@ std::filesystem::path canonical_path(const std::filesystem::path& path, std::err
   error.clear();
   // Opening for no access at all still reaches the file; backup semantics
   // lets directories open too. Links are followed.
-  const HANDLE handle =
+  const platform::UniqueHandle file(
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = last_error();
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
+    error = platform::last_error();
     return {};
   }
-  const HandleCloser closer{handle};
 
   std::wstring name(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+        GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()),
                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) {
-      error = last_error();
+      error = platform::last_error();
       return {};
     }
     if (length < name.size()) {  // fitted; `length` excludes the terminator

@@ -1,8 +1,8 @@
-#include "manifest.h"
+#include "handoff/manifest.h"
 
 #include <nlohmann/json.hpp>
 
-#include "contract.h"
+#include "handoff/contract.h"
 
 namespace handoff {
 namespace {

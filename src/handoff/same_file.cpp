@@ -1,8 +1,8 @@
-#include "same_file.h"
+#include "handoff/same_file.h"
 
 #include <system_error>
 
-#include "canonical.h"
+#include "handoff/canonical.h"
 
 namespace handoff {
 namespace {

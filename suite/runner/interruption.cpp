@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fixtures/process_scope.h"
-#include "fixtures/temp_dir.h"
+#include "platform/process_scope.h"
+#include "platform/temp_dir.h"
 #include "runner/registry.h"
 
 namespace suite {
@@ -18,12 +18,12 @@ void clean_up_after_interruption(std::string_view cause, bool keep_dirs) {
                "\n%s: interrupted by %s; ending the running tools "
                "(interrupt again to stop at once)\n",
                set.c_str(), what.c_str());
-  fixtures::end_every_process();
-  for (const std::filesystem::path& dir : fixtures::take_every_temp_dir()) {
+  platform::end_every_process();
+  for (const std::filesystem::path& dir : platform::take_every_temp_dir()) {
     if (keep_dirs) {
       std::fprintf(stderr, "kept temporary directory of interrupted scenario: %s\n",
                    dir.string().c_str());
-    } else if (const std::error_code error = fixtures::remove_tree(dir)) {
+    } else if (const std::error_code error = platform::remove_tree(dir)) {
       std::fprintf(stderr, "could not remove temporary directory %s: %s\n", dir.string().c_str(),
                    error.message().c_str());
     }

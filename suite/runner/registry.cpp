@@ -5,7 +5,7 @@
 #include <string>
 
 #include "checks/check.h"
-#include "fixtures/process_scope.h"
+#include "platform/process_scope.h"
 
 namespace suite {
 namespace {
@@ -20,7 +20,7 @@ class ScenarioTest : public testing::Test {
     }
     clear_notes();
     // What the scenario's tools leave running ends with the scenario.
-    const fixtures::ProcessScope processes;
+    const platform::ProcessScope processes;
     try {
       scenario_.body();
     } catch (const ScenarioAborted&) {

@@ -4,7 +4,7 @@
 
 #include "checks/check.h"
 #include "cli/cli.h"
-#include "scenarios.h"
+#include "scenarios/scenarios.h"
 
 namespace scenarios {
 namespace {

@@ -8,7 +8,7 @@
 #include "fixtures/tool_command.h"
 #include "fixtures/tool_exe.h"
 #include "handoff/contract.h"
-#include "scenarios.h"
+#include "scenarios/scenarios.h"
 
 namespace scenarios {
 namespace {

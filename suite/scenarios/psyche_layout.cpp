@@ -11,7 +11,7 @@
 #include "fixtures/sandbox.h"
 #include "fixtures/tool_command.h"
 #include "handoff/contract.h"
-#include "scenarios.h"
+#include "scenarios/scenarios.h"
 
 namespace scenarios {
 namespace {

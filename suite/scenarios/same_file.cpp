@@ -2,7 +2,7 @@
 
 #include "checks/check.h"
 #include "handoff/same_file.h"
-#include "scenarios.h"
+#include "scenarios/scenarios.h"
 
 namespace scenarios {
 

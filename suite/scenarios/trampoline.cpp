@@ -7,7 +7,7 @@
 #include "fixtures/path_text.h"
 #include "fixtures/tool_command.h"
 #include "handoff/contract.h"
-#include "scenarios.h"
+#include "scenarios/scenarios.h"
 
 namespace scenarios {
 

@@ -30,7 +30,7 @@ std::string read_all(const fs::path& file) {
 SuiteRun prepare_run() {
   SuiteRun run;
   std::error_code error;
-  run.tmpdir = fixtures::TempDir::create(error);
+  run.tmpdir = platform::TempDir::create(error);
   if (error) throw std::system_error(error, "suite run temporary directory");
   run.marker = unique_marker();
   return run;
@@ -38,16 +38,16 @@ SuiteRun prepare_run() {
 
 void run_suite(SuiteRun& run, const SuiteOptions& options) {
   const std::string suite = options.executable.empty() ? SUITE_EXE : options.executable;
-  fixtures::ProcessSpec spec{suite, options.args, options.env, std::chrono::minutes(2)};
+  platform::ProcessOptions run_options{suite, options.args, options.env, std::chrono::minutes(2)};
   if (!options.launcher.empty()) {
-    spec.program = options.launcher.front();
-    spec.args.assign(options.launcher.begin() + 1, options.launcher.end());
-    spec.args.push_back(suite);
-    spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
+    run_options.program = options.launcher.front();
+    run_options.args.assign(options.launcher.begin() + 1, options.launcher.end());
+    run_options.args.push_back(suite);
+    run_options.args.insert(run_options.args.end(), options.args.begin(), options.args.end());
   }
-  spec.env.emplace_back("TMPDIR", run.tmpdir.path().string());
-  spec.env.emplace_back(kMarkerVariable, run.marker);
-  if (auto error = fixtures::run_process(spec, run.result)) {
+  run_options.env.emplace_back("TMPDIR", run.tmpdir.path().string());
+  run_options.env.emplace_back(kMarkerVariable, run.marker);
+  if (auto error = platform::run_process(run_options, run.result)) {
     throw std::system_error(error, "running the suite");
   }
 }

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/process.h"
-#include "fixtures/temp_dir.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
 
 namespace whole_suite {
 
@@ -19,9 +19,9 @@ namespace whole_suite {
 inline constexpr char kMarkerVariable[] = "VESK_SUITE_CHILD_MARKER";
 
 struct SuiteRun {
-  fixtures::TempDir tmpdir;  // the run's TMPDIR
+  platform::TempDir tmpdir;  // the run's TMPDIR
   std::string marker;
-  fixtures::ProcessResult result;
+  platform::ProcessResult result;
 };
 
 struct SuiteOptions {

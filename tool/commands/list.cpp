@@ -2,7 +2,7 @@
 #include <cctype>
 #include <iostream>
 
-#include "commands.h"
+#include "commands/commands.h"
 #include "perch.h"
 
 namespace tool {

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <vector>
 
-#include "commands.h"
+#include "commands/commands.h"
 #include "daemon.h"
 #include "environment.h"
 #include "ids.h"

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands.h"
+#include "commands/commands.h"
 #include "directory_listing.h"
 #include "environment.h"
 #include "handoff/contract.h"

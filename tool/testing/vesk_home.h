@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "fixtures/process.h"
-#include "fixtures/temp_dir.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
 
 namespace tool_testing {
 
@@ -40,7 +40,7 @@ class VeskHome {
  public:
   VeskHome() {
     std::error_code error;
-    dir_ = fixtures::TempDir::create(error);
+    dir_ = platform::TempDir::create(error);
     if (error) throw std::system_error(error, "temporary home");
   }
 
@@ -89,15 +89,15 @@ class VeskHome {
                     {"USERPROFILE", path().string()},
                     {"KIV_HOME", (path() / ".kiv").string()}};
     home_env.insert(home_env.end(), env.begin(), env.end());
-    fixtures::ProcessSpec spec{VESK_EXE, std::move(args), std::move(home_env), limit};
-    fixtures::ProcessResult result;
-    const std::error_code error = fixtures::run_process(spec, result);
+    platform::ProcessOptions options{VESK_EXE, std::move(args), std::move(home_env), limit};
+    platform::ProcessResult result;
+    const std::error_code error = platform::run_process(options, result);
     if (error) throw std::system_error(error, "running vesk");
     return {result.exit_code, result.timed_out, std::move(result.out), std::move(result.err)};
   }
 
  private:
-  fixtures::TempDir dir_;
+  platform::TempDir dir_;
 };
 
 // Waits up to `limit` for `condition()` to hold; whether it did.

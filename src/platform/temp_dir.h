@@ -1,0 +1,52 @@
+// Temporary directories owned by scope: a scenario's sandboxed home and its
+// install directories.
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace platform {
+
+class TempDir {  // movable, not copyable
+ public:
+  // A fresh, exclusively created, uniquely named directory under the system's
+  // temporary directory (TMPDIR on POSIX, TMP or TEMP on Windows). On failure `error` is set and
+  // the handle owns nothing.
+  static TempDir create(std::error_code& error);
+
+  TempDir() = default;
+  TempDir(TempDir&& other) noexcept;
+  TempDir& operator=(TempDir&& other) noexcept;
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Removes the tree (remove_tree). What cannot be removed is named on
+  // stderr and left: a scenario's verdict must not depend on cleaning up.
+  ~TempDir();
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Gives up ownership: the directory is left in place; path() still names it.
+  void keep();
+
+ private:
+  explicit TempDir(std::filesystem::path path);
+  void remove() noexcept;
+
+  std::filesystem::path path_;
+  bool owned_ = false;
+};
+
+// Removes the tree at `path`. A removal that fails (a directory without
+// write or search permission, a read-only file on Windows) is retried once
+// after giving the owner write access to everything in the tree; the error
+// is that of the retry.
+std::error_code remove_tree(const std::filesystem::path& path);
+
+// For a suite that was interrupted and is about to exit: the directories of
+// every TempDir that still owns one. From then on a TempDir that would
+// create, remove or keep a directory waits for good, so that the caller
+// alone decides what becomes of them.
+std::vector<std::filesystem::path> take_every_temp_dir();
+
+}  // namespace platform

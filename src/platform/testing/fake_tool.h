@@ -1,0 +1,27 @@
+// What the runner's tests know of fake_tool (fake_tool.cpp,
+// fake_tool_win32.cpp), the program they start in place of a tool, where
+// the platforms differ.
+#pragma once
+
+#include <optional>
+
+namespace platform_testing {
+
+// The command that starts a process which holds the run's output pipes and
+// sleeps for the milliseconds given; fake_tool prints its id.
+#ifdef _WIN32
+inline constexpr const char* kLeaveHoldingThePipes = "spawn";
+#else
+inline constexpr const char* kLeaveHoldingThePipes = "orphan";
+#endif
+
+// fake_tool's exit code once it was ended from outside, at a time limit or
+// by a kill: none on POSIX, where a signal ended it; on Windows the plain
+// error exit that the runner gives the programs it ends.
+#ifdef _WIN32
+inline const std::optional<int> kEndedExitCode = 1;
+#else
+inline const std::optional<int> kEndedExitCode;
+#endif
+
+}  // namespace platform_testing
