@@ -57,6 +57,12 @@ std::error_code open_pipe(Pipe& pipe) {
   return {};
 }
 
+}  // namespace
+
+// The parts of a run that RunningProcess::State holds: in a named namespace,
+// since a type of external linkage must not hold one of internal linkage.
+namespace win32_run_parts {
+
 // The run's job: registered from the start of the run to its end, and ended
 // with the run when the run is a scope of its own.
 struct RunJob {
@@ -72,10 +78,14 @@ struct RunJob {
   }
 };
 
+}  // namespace win32_run_parts
+
+namespace {
+
 // Starts the program suspended, puts it into the run's job and only then
 // lets it run, so that everything it starts belongs to the job too.
-std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HANDLE err, RunJob& job,
-                      UniqueHandle& process) {
+std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HANDLE err,
+                      win32_run_parts::RunJob& job, UniqueHandle& process) {
   // Exactly the three pipe ends are inherited: inheritable from here on, and
   // the only handles the attribute list names.
   for (HANDLE handle : {in, out, err}) {
@@ -114,6 +124,10 @@ std::error_code start(const ProcessOptions& options, HANDLE in, HANDLE out, HAND
   if (error && process) ::TerminateProcess(process.get(), kTimeLimitExitCode);
   return error;
 }
+
+}  // namespace
+
+namespace win32_run_parts {
 
 // Reads one pipe to its end on a thread of its own, so that a program that
 // writes much to either stream never blocks on the other.
@@ -169,6 +183,10 @@ class Reader {
   UniqueHandle thread_;
 };
 
+}  // namespace win32_run_parts
+
+namespace {
+
 DWORD wait_ms(std::optional<Clock::time_point> until) {
   if (!until) return INFINITE;
   const auto left = std::chrono::ceil<milliseconds>(*until - Clock::now()).count();
@@ -203,10 +221,10 @@ std::error_code wait_for_exit(HANDLE process, HANDLE job, std::optional<millisec
 // is closed, and the process handle goes last.
 struct RunningProcess::State {
   UniqueHandle process;
-  RunJob job;
+  win32_run_parts::RunJob job;
   RunProgress progress;
-  std::optional<Reader> out_reader;
-  std::optional<Reader> err_reader;
+  std::optional<win32_run_parts::Reader> out_reader;
+  std::optional<win32_run_parts::Reader> err_reader;
   std::thread exit_watch;
   // Set by the exit watch before it ends; read after joining it.
   std::error_code wait_error;
