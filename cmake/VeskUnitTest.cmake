@@ -1,8 +1,9 @@
 # vesk_unit_test(<name> SOURCES ... LIBS ... [LABEL label])
 # One GoogleTest executable of the project's own unit tests, each test case a
-# CTest test labelled `unit` (or LABEL; a `stress` test runs alone). Nothing
-# without VESK_BUILD_TESTS. Discovery runs at test time, so a cross build
-# never starts a target executable while building.
+# CTest test labelled `unit` (or LABEL; a `stress` test runs alone), or under
+# an emulator one test per executable. Nothing without VESK_BUILD_TESTS.
+# Discovery runs at test time, so a cross build never starts a target
+# executable while building.
 function(vesk_unit_test name)
   if(NOT VESK_BUILD_TESTS)
     return()
@@ -29,9 +30,21 @@ function(vesk_unit_test name)
     # at the same time would eat into: these run alone.
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 30
-    PROPERTIES ${properties})
+  # A sanitizer build instruments the code under test; a test file's own
+  # tables and fixtures compile a third faster without it.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  endif()
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under Wine a process start costs about a second of CPU: the executable
+    # runs once, as one test, and its output names any failing case.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 30
+      PROPERTIES ${properties})
+  endif()
 endfunction()

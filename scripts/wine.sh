@@ -17,7 +17,7 @@ ensure_windows_deps() {
   echo "Building GoogleTest for Windows into $deps"
   cmake -S /usr/src/googletest -B "$deps/.build/googletest" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVESK_WINDOWS_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
   cmake --build "$deps/.build/googletest"
   cmake --install "$deps/.build/googletest" >/dev/null
 
