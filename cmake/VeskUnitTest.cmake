@@ -1,16 +1,17 @@
 # vesk_unit_test(<name> SOURCES ... LIBS ... [LABEL label])
 # One GoogleTest executable of the project's own unit tests, each test case a
 # CTest test labelled `unit` (or LABEL; a `stress` test runs alone), or under
-# an emulator one test per executable. Nothing without VESK_BUILD_TESTS.
+# an emulator one test per executable. Nothing without VESK_BUILD_TESTS, and
+# no `unit` one without VESK_BUILD_UNIT_TESTS.
 # Discovery runs at test time, so a cross build never starts a target
 # executable while building.
 function(vesk_unit_test name)
-  if(NOT VESK_BUILD_TESTS)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
+  endif()
+  if(NOT VESK_BUILD_TESTS OR (ARG_LABEL STREQUAL "unit" AND NOT VESK_BUILD_UNIT_TESTS))
+    return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
