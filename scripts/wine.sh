@@ -37,12 +37,14 @@ start_wine() {
   stop_wine  # one left over from an interrupted run would refuse a second
   mkdir -p "$WINEPREFIX"
   setsid "$WINESERVER" -p </dev/null >/dev/null 2>&1
-  "$WINE" wineboot </dev/null >/dev/null 2>&1
+  # Without address randomisation, as cmake/wine-run runs every test.
+  setarch "$(uname -m)" --addr-no-randomize "$WINE" wineboot </dev/null >/dev/null 2>&1
   # The first programs of a freshly booted prefix can meet Wine's services
   # still starting; the tests start once a program has run there cleanly.
   local attempt
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    "$WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 && return 0
+    setarch "$(uname -m)" --addr-no-randomize "$WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1 &&
+      return 0
     echo "Wine prefix not ready yet (attempt $attempt)"
     sleep 1
   done
