@@ -15,14 +15,13 @@ function(vesk_unit_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   # Tests check behaviour, not speed: unoptimised, they compile in about
   # two thirds of the time. The code under test keeps the build's flags.
   target_compile_options(${name} PRIVATE -O0)
-  # Every test file includes GoogleTest; from three files on, compiling its
-  # header once pays.
+  # Every test file includes GoogleTest; compiled one by one, from three
+  # files on, compiling its header once pays.
   list(LENGTH ARG_SOURCES source_count)
-  if(source_count GREATER_EQUAL 3)
+  if(NOT CMAKE_UNITY_BUILD AND source_count GREATER_EQUAL 3)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   endif()
   set(properties LABELS ${ARG_LABEL})

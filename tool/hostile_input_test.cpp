@@ -9,11 +9,6 @@ namespace {
 
 using namespace tool_testing;
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct DeepRecordCase {
   const char* label;
   std::vector<std::string> args;

@@ -11,11 +11,6 @@ namespace {
 
 using namespace tool_testing;
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class Live : public testing::Test {
  protected:
   fs::path nested() const { return home_.perches() / "a1" / "nested" / "a1-psyche"; }

@@ -35,7 +35,7 @@ Matches choosing(std::string name, std::vector<ArgMatch> args,
   return matches;
 }
 
-Matches live(std::string name, std::vector<ArgMatch> args) {
+Matches choosing_live(std::string name, std::vector<ArgMatch> args) {
   return choosing("live", {}, choosing(std::move(name), std::move(args)).subcommand);
 }
 
@@ -91,17 +91,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "the following required argument was not provided: mode"},
         Failing{"live without subcommand", choosing("live", {}), ErrorKind::missing_subcommand,
                 "a subcommand is required but one was not provided"},
-        Failing{"unknown live name", live("bogus", {}), ErrorKind::invalid_subcommand,
+        Failing{"unknown live name", choosing_live("bogus", {}), ErrorKind::invalid_subcommand,
                 "the subcommand 'bogus' wasn't recognized"},
-        Failing{"top-level name under live", live("whoami", {}), ErrorKind::invalid_subcommand,
-                "the subcommand 'whoami' wasn't recognized"},
-        Failing{"live missing number", live("pulse-wait", {}), ErrorKind::missing_required_argument,
+        Failing{"top-level name under live", choosing_live("whoami", {}),
+                ErrorKind::invalid_subcommand, "the subcommand 'whoami' wasn't recognized"},
+        Failing{"live missing number", choosing_live("pulse-wait", {}),
+                ErrorKind::missing_required_argument,
                 "the following required argument was not provided: seconds"},
         Failing{"live missing second text",
-                live("fork", {text("src", "a"), flag("pulse_psyche", false)}),
+                choosing_live("fork", {text("src", "a"), flag("pulse_psyche", false)}),
                 ErrorKind::missing_required_argument,
                 "the following required argument was not provided: new_id"},
-        Failing{"live unrecorded flag", live("start", {text("id", "a")}),
+        Failing{"live unrecorded flag", choosing_live("start", {text("id", "a")}),
                 ErrorKind::missing_required_argument,
                 "the following required argument was not provided: pulse_psyche"}));
 
@@ -130,7 +131,7 @@ TEST(Conversion, LiveConvertsOnItsOwnAndInsideLive) {
   ASSERT_TRUE(std::holds_alternative<cli::LiveCommands>(alone));
   EXPECT_EQ(std::get<cli::LiveCommands>(alone), expected);
 
-  const auto nested = cli::detail::commands_from_matches(live("start", args));
+  const auto nested = cli::detail::commands_from_matches(choosing_live("start", args));
   ASSERT_TRUE(std::holds_alternative<cli::Commands>(nested));
   EXPECT_EQ(std::get<cli::Commands>(nested), cli::Commands(cli::commands::Live{expected}));
 

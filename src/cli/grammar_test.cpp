@@ -121,7 +121,7 @@ std::vector<std::string> names(std::span<const CommandDef> commands, bool hidden
 }
 
 const CommandDef& root = cli::build_cli_command();
-const CommandDef& live = *cli::find_subcommand(root, "live");
+const CommandDef& live_command = *cli::find_subcommand(root, "live");
 
 TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   EXPECT_EQ(names(root.subcommands), (std::vector<std::string>{"setup",
@@ -164,7 +164,7 @@ TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
   for (const CommandDef& command : root.subcommands)
     aliases += command.aliases.size();
   EXPECT_EQ(aliases, 2u);
-  EXPECT_TRUE(live.subcommand_required && live.help_when_empty);
+  EXPECT_TRUE(live_command.subcommand_required && live_command.help_when_empty);
   EXPECT_TRUE(root.help_when_empty && root.help_subcommand && !root.subcommand_required);
   // The configured project version, filled in by CMake.
   EXPECT_EQ(root.version, cli::kVersion);
@@ -174,22 +174,22 @@ TEST(Grammar, TopLevelSubcommandsInOrderWithTheirSettings) {
 
 TEST(Grammar, LiveSubcommandsInOrderNoneHiddenOrAliased) {
   EXPECT_EQ(
-      names(live.subcommands),
+      names(live_command.subcommands),
       (std::vector<std::string>{"start", "stop", "list", "commune", "pulse-wait", "list-psyches",
                                 "psyche-download", "clear-psyche", "suppress-drift", "revive",
                                 "boot-spine", "signoff", "amend-signoff", "fork", "pick-spec"}));
-  for (const CommandDef& command : live.subcommands) {
+  for (const CommandDef& command : live_command.subcommands) {
     EXPECT_FALSE(command.hidden) << command.name;
     EXPECT_TRUE(command.aliases.empty()) << command.name;
   }
   EXPECT_EQ(cli::detail::add_live_subcommands({.name = "live", .variant = "Live", .about = ""})
                 .subcommands.data(),
-            live.subcommands.data());
+            live_command.subcommands.data());
 }
 
 TEST(Grammar, MatchesTheModelVariantByVariantFieldByField) {
   expect_models_of<cli::Commands>(root.subcommands);
-  expect_models_of<cli::LiveCommands>(live.subcommands);
+  expect_models_of<cli::LiveCommands>(live_command.subcommands);
 }
 
 void expect_naming_rules(const CommandDef& command, std::string path) {

@@ -26,8 +26,8 @@ using platform_testing::WatchedProcess;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr milliseconds kLong{20000};
-const std::string kLongMs = std::to_string(kLong.count());
+using platform_testing::kLong;
+using platform_testing::kLongMs;
 
 RunningProcess start(std::vector<std::string> args) {
   RunningProcess run;

@@ -2,6 +2,7 @@
 // no longer, whichever way it left the tool (on POSIX its process group, its
 // session, its parent); a time limit ends the run's whole tree at once.
 #include "platform/process_scope.h"
+#include "platform/testing/fake_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,9 @@ using platform::ProcessScope;
 using platform_testing::WatchedProcess;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kLong{20000};
-#ifdef _WIN32
-constexpr milliseconds kShortLimit{500};
-#else
-constexpr milliseconds kShortLimit{300};
-#endif
-const std::string kLongMs = std::to_string(kLong.count());
+using platform_testing::kLong;
+using platform_testing::kLongMs;
+using platform_testing::kShortLimit;
 
 ProcessResult run(std::vector<std::string> args, std::optional<milliseconds> limit = {}) {
   ProcessResult result;

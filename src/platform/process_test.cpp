@@ -42,15 +42,8 @@ using Clock = std::chrono::steady_clock;
 using Env = std::vector<std::pair<std::string, std::string>>;
 using namespace std::string_literals;
 
-// Long enough that a run waiting for it stands out, short enough that a
-// failing test still ends.
-constexpr milliseconds kLong{20000};
-// Short, yet long enough for the program to start and write first.
-#ifdef _WIN32
-constexpr milliseconds kShortLimit{500};
-#else
-constexpr milliseconds kShortLimit{300};
-#endif
+using platform_testing::kLong;
+using platform_testing::kShortLimit;
 
 struct Runner {
   const char* name;

@@ -111,6 +111,11 @@ bool wait_until(Condition condition, std::chrono::milliseconds limit = std::chro
   return true;
 }
 
+inline std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

@@ -3,9 +3,22 @@
 // the platforms differ.
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <string>
 
 namespace platform_testing {
+
+// Long enough that a run waiting for it stands out, short enough that a
+// failing test still ends.
+inline constexpr std::chrono::milliseconds kLong{20000};
+inline const std::string kLongMs = std::to_string(kLong.count());
+// Short, yet long enough for the program to start and write first.
+#ifdef _WIN32
+inline constexpr std::chrono::milliseconds kShortLimit{500};
+#else
+inline constexpr std::chrono::milliseconds kShortLimit{300};
+#endif
 
 // The command that starts a process which holds the run's output pipes and
 // sleeps for the milliseconds given; fake_tool prints its id.
