@@ -4,10 +4,21 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace platform_testing {
+
+// Bytes [from, to) of what `bulk` writes to either stream: byte i is
+// 'a' + i % 26.
+inline std::string bulk_bytes(std::size_t from, std::size_t to) {
+  std::string bytes;
+  bytes.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i)
+    bytes.push_back(static_cast<char>('a' + i % 26));
+  return bytes;
+}
 
 // Long enough that a run waiting for it stands out, short enough that a
 // failing test still ends.
