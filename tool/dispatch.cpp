@@ -4,7 +4,7 @@
 
 #include "cli/grammar.h"
 #include "commands/commands.h"
-#include "environment.h"
+#include "settings.h"
 
 namespace tool {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "behaviour.h"
 #include "cli/model.h"
+#include "faults/behaviour.h"
 #include "output.h"
 
 namespace tool {

@@ -8,10 +8,10 @@
 
 #include "cli/cli.h"
 #include "dispatch.h"
-#include "environment.h"
-#include "faults.h"
+#include "faults/faults.h"
 #include "handoff/contract.h"
-#include "trampoline.h"
+#include "handoff/trampoline.h"
+#include "settings.h"
 
 // A copy built to misbehave names its fault here (tool/CMakeLists.txt).
 #ifndef VESK_BUILT_IN_FAULT

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "behaviour.h"
 #include "cli/model.h"
+#include "faults/behaviour.h"
 #include "output.h"
 
 namespace tool {

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "commands/commands.h"
-#include "perch.h"
+#include "perches/perch.h"
 
 namespace tool {
 namespace {

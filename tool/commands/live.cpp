@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "daemon.h"
-#include "environment.h"
-#include "ids.h"
-#include "perch.h"
-#include "perch_lock.h"
-#include "psyche_relocation.h"
+#include "faults/leave_daemon.h"
+#include "perches/ids.h"
+#include "perches/perch.h"
+#include "perches/perch_lock.h"
+#include "perches/psyche_relocation.h"
+#include "settings.h"
 
 namespace tool {
 namespace {

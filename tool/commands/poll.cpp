@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "commands/commands.h"
-#include "directory_listing.h"
-#include "environment.h"
 #include "handoff/contract.h"
+#include "handoff/pending_handoff.h"
 #include "handoff/same_file.h"
-#include "ids.h"
-#include "launch.h"
-#include "listener_registration.h"
-#include "pending_handoff.h"
-#include "perch.h"
-#include "perch_lock.h"
-#include "stop_signals.h"
+#include "perches/directory_listing.h"
+#include "perches/ids.h"
+#include "perches/listener_registration.h"
+#include "perches/perch.h"
+#include "perches/perch_lock.h"
+#include "platform/process_handover.h"
+#include "platform/stop_signals.h"
+#include "settings.h"
 
 namespace tool {
 namespace {
@@ -69,16 +69,17 @@ void empty_inbox(const std::filesystem::path& inbox) {
 // bubbles while the manifest still names it would be run again and again.
 // nullopt: no copy is pending any more, so this process goes on polling.
 std::optional<int> relay(const PollRun& run, std::filesystem::path target, HandoffWatch& watch,
-                         StopSignals& stop) {
+                         platform::StopSignals& stop) {
   std::vector<std::filesystem::path> relayed;
   for (;;) {
     mark(run, Marker::relay, target);
     if (run.behaviour.relay_drops_copy_output) silence_stdout();
     int exit_code = 0;
-    const std::error_code error = run_sharing_stdio(
-        target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop,
-        run.behaviour.relay_abandons_copy_on_stop ? ChildOnStop::left_running
-                                                  : ChildOnStop::stopped);
+    const std::error_code error = platform::run_sharing_stdio(
+        target, run.args, {{std::string(handoff::kHandoffChild), std::string(handoff::kSwitchOn)}},
+        exit_code, &stop,
+        run.behaviour.relay_abandons_copy_on_stop ? platform::ChildOnStop::left_running
+                                                  : platform::ChildOnStop::stopped);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
@@ -234,7 +235,7 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
   }
   // Held from here on, so that no request to stop can end the poll between
   // registering and giving the perch back.
-  StopSignals stop;
+  platform::StopSignals stop;
   const std::filesystem::path dir = perches_dir() / options.id;
   const bool handoff_child = switch_on(handoff::kHandoffChild);
   const bool under_wrapper = switch_on(handoff::kUnderWrapper);
@@ -286,8 +287,9 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
       }
     }
     if (const auto signal = stop.received()) {
-      std::cerr << "poll " << options.id << ": stopped by " << stop_signal_name(*signal) << '\n';
-      return stopped_exit_code(*signal);
+      std::cerr << "poll " << options.id << ": stopped by " << platform::stop_signal_name(*signal)
+                << '\n';
+      return platform::stopped_exit_code(*signal);
     }
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {

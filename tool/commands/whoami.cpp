@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "commands/commands.h"
-#include "environment.h"
-#include "perch.h"
+#include "perches/perch.h"
+#include "settings.h"
 
 namespace tool {
 
