@@ -4,41 +4,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <iterator>
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
 #include "platform/file_stamp.h"
-#include "platform/temp_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SharedFiles : public testing::Test {
- protected:
-  void SetUp() override {
-    std::error_code error;
-    dir_ = platform::TempDir::create(error);
-    ASSERT_FALSE(error) << error.message();
-  }
-  fs::path path(const char* name) const { return dir_.path() / name; }
-  void write(const fs::path& file, const std::string& text) const {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  std::string read(const fs::path& file) const {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
-  }
-
-  platform::TempDir dir_;
-};
+using SharedFiles = platform_testing::ScratchDirTest;
 
 TEST_F(SharedFiles, AReplacementLeavesOnlyTheNewBytes) {
   write(path("info.json"), "old");

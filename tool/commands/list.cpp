@@ -30,7 +30,8 @@ bool belongs_here(const Perch& perch) {
 
 }  // namespace
 
-int run_list(const cli::commands::List& options, Output& out) {
+int run_list(const cli::commands::List& options, const Invocation& run) {
+  Output& out = run.tool.out;
   std::vector<Perch> perches;
   std::string error;
   if (!scan_perches(perches, error)) {

@@ -6,7 +6,7 @@
 
 namespace tool {
 
-int run_whoami() {
+int run_whoami(const cli::commands::Whoami&, const Invocation&) {
   const auto session = env_var(kSessionIdVariable);
   if (!session || session->empty()) {
     std::cerr << "whoami: " << kSessionIdVariable

@@ -1,5 +1,5 @@
 // The fault table: each name reaches one fault, and each fault changes one
-// thing, either a decision or something at the output seam.
+// thing, a decision of a rule or one collaborator.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,13 +12,11 @@ namespace {
 
 TEST(Faults, EachHasItsOwnNameAndChangesOneThing) {
   std::set<std::string_view> names;
-  for (const Fault& fault : faults()) {
+  for (const Fault& fault : fault_table()) {
     SCOPED_TRACE(std::string(fault.name));
     EXPECT_FALSE(fault.name.empty());
     EXPECT_TRUE(names.insert(fault.name).second) << "a second fault of this name";
-    const bool decides = fault.behaviour != Behaviour{};
-    const bool writes = !std::holds_alternative<std::monostate>(fault.output);
-    EXPECT_NE(decides, writes) << "a fault changes a decision or the output, not both or neither";
+    EXPECT_EQ(fault.changes(), 1) << "a fault changes one decision or one collaborator";
   }
 }
 

@@ -24,16 +24,6 @@ void FaultyOutput::marker(Marker marker, const Subject& subject) {
   if (const auto* change = change_of<Follow>(marker)) plain_.marker(change->then, subject);
 }
 
-void FaultyOutput::quiet(Quiet moment, const Subject& subject) {
-  const auto* speak = std::get_if<Speak>(&fault_);
-  if (speak && speak->moment == moment && !spoken_) {
-    plain_.write({Stream::err, std::string(speak->words)});
-    spoken_ = true;
-  }
-  const auto* announce = std::get_if<Announce>(&fault_);
-  if (announce && announce->moment == moment) plain_.marker(announce->marker, subject);
-}
-
 int FaultyOutput::exit_code(Exit exit, int code) {
   const auto* recode = std::get_if<Recode>(&fault_);
   return recode && recode->exit == exit ? recode->code : plain_.exit_code(exit, code);

@@ -1,6 +1,6 @@
 // A decorator of the output seam for the deliberate faults that change only
-// what the tool writes or its exit code: one change, applied to one marker,
-// quiet moment or exit, and everything else passed on as it is.
+// what the tool writes or its exit code: one change, applied to one marker
+// or exit, and everything else passed on as it is.
 #pragma once
 
 #include <string_view>
@@ -31,16 +31,6 @@ struct Follow {
   Marker marker;
   Marker then;
 };
-// `words` on stderr at a quiet moment.
-struct Speak {
-  Quiet moment;
-  std::string_view words;
-};
-// The marker, for the moment's subject, at a quiet moment.
-struct Announce {
-  Quiet moment;
-  Marker marker;
-};
 // Another exit code.
 struct Recode {
   Exit exit;
@@ -48,15 +38,13 @@ struct Recode {
 };
 
 // No change, or one.
-using OutputFault =
-    std::variant<std::monostate, Restream, Reword, Retarget, Follow, Speak, Announce, Recode>;
+using OutputFault = std::variant<std::monostate, Restream, Reword, Retarget, Follow, Recode>;
 
 class FaultyOutput final : public Output {
  public:
   FaultyOutput(StreamOutput& plain, OutputFault fault) : plain_(plain), fault_(fault) {}
 
   void marker(Marker marker, const Subject& subject) override;
-  void quiet(Quiet moment, const Subject& subject) override;
   int exit_code(Exit exit, int code) override;
 
  private:
@@ -69,9 +57,6 @@ class FaultyOutput final : public Output {
 
   StreamOutput& plain_;
   OutputFault fault_;
-  // A waiting poll looks at the manifest again and again; its words are
-  // said once, by the first look, which is the start's.
-  bool spoken_ = false;
 };
 
 }  // namespace tool

@@ -1,5 +1,5 @@
 // The output seam's decorator: without a change it writes what the plain
-// writer writes, and a change touches only its own marker, moment or exit.
+// writer writes, and a change touches only its own marker or exit.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -28,9 +28,6 @@ std::ostream& operator<<(std::ostream& stream, const Entry& entry) {
 std::string call(Marker marker) {
   return "marker " + std::to_string(static_cast<int>(marker));
 }
-std::string call(Quiet moment) {
-  return "quiet " + std::to_string(static_cast<int>(moment));
-}
 std::string call(Exit exit) {
   return "exit " + std::to_string(static_cast<int>(exit));
 }
@@ -38,7 +35,7 @@ std::string call(Exit exit) {
 const Subject kSubject{.id = "p1", .target = "/opt/new/vesk", .detail = "4242"};
 constexpr int kCode = 7;
 
-// Every marker, quiet moment and exit through the decorator, each call's
+// Every marker and exit through the decorator, each call's
 // bytes apart.
 std::vector<Entry> transcript(const OutputFault& fault) {
   std::ostringstream out;
@@ -54,10 +51,6 @@ std::vector<Entry> transcript(const OutputFault& fault) {
   for (int i = 0; i <= static_cast<int>(Marker::help); ++i) {
     faulty.marker(static_cast<Marker>(i), kSubject);
     take(call(static_cast<Marker>(i)), 0);
-  }
-  for (int i = 0; i <= static_cast<int>(Quiet::nothing_to_defer_to); ++i) {
-    faulty.quiet(static_cast<Quiet>(i), kSubject);
-    take(call(static_cast<Quiet>(i)), 0);
   }
   for (int i = 0; i <= static_cast<int>(Exit::relayed); ++i) {
     take(call(static_cast<Exit>(i)), faulty.exit_code(static_cast<Exit>(i), kCode));
@@ -75,9 +68,6 @@ std::vector<Entry> plain_transcript() {
     entries.push_back({call(static_cast<Marker>(i)), out.str(), err.str(), 0});
     out.str("");
     err.str("");
-  }
-  for (int i = 0; i <= static_cast<int>(Quiet::nothing_to_defer_to); ++i) {
-    entries.push_back({call(static_cast<Quiet>(i)), "", "", 0});
   }
   for (int i = 0; i <= static_cast<int>(Exit::relayed); ++i) {
     entries.push_back({call(static_cast<Exit>(i)), "", "", kCode});
@@ -128,25 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         OneChange{"follow",
                   Follow{Marker::defer, Marker::relay},
                   {call(Marker::defer), "", "HANDOFF_DEFER:p1\nHANDOFF:p1 target=/opt/new/vesk\n"}},
-        OneChange{"speak",
-                  Speak{Quiet::manifest_missing, "no manifest\n"},
-                  {call(Quiet::manifest_missing), "", "no manifest\n"}},
-        OneChange{"announce",
-                  Announce{Quiet::nothing_to_defer_to, Marker::defer},
-                  {call(Quiet::nothing_to_defer_to), "", "HANDOFF_DEFER:p1\n"}},
         OneChange{"recode", Recode{Exit::bubble, 2}, {call(Exit::bubble), "", "", 2}}),
     [](const testing::TestParamInfo<OneChange>& info) { return std::string(info.param.what); });
-
-// A waiting poll passes the manifest's moments again and again.
-TEST(FaultyOutput, SpeaksOnceThoughItsMomentComesAgain) {
-  std::ostringstream out;
-  std::ostringstream err;
-  StreamOutput plain(out, err);
-  FaultyOutput faulty(plain, Speak{Quiet::manifest_missing, "no manifest\n"});
-  for (int i = 0; i < 3; ++i)
-    faulty.quiet(Quiet::manifest_missing, {});
-  EXPECT_EQ(err.str(), "no manifest\n");
-}
 
 }  // namespace
 }  // namespace tool

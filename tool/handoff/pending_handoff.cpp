@@ -6,9 +6,6 @@
 
 #include "handoff/contract.h"
 #include "handoff/manifest.h"
-#include "handoff/same_file.h"
-#include "perches/bounded_json.h"
-#include "platform/current_executable.h"
 #include "settings.h"
 
 namespace tool {
@@ -27,18 +24,14 @@ std::filesystem::path path_from_utf8(std::string_view text) {
 
 std::optional<std::filesystem::path> HandoffWatch::read_install_dir(
     const std::filesystem::path& manifest) {
-  const JsonFileRead read = read_json_file(manifest, kManifestLimits);
-  if (read.status == JsonFileRead::Status::missing) {
-    out_.quiet(Quiet::manifest_missing, {});
-    return std::nullopt;
-  }
+  const JsonFileRead read = installation_.read_manifest(manifest);
+  if (read.status == JsonFileRead::Status::missing) return std::nullopt;
   if (read.status == JsonFileRead::Status::rejected) {
     if (read.too_large && !told_too_large_) {
       std::cerr << "vesk: ignoring the plugin manifest " << manifest.string() << ": "
                 << read.problem << '\n';
       told_too_large_ = true;
     }
-    out_.quiet(Quiet::manifest_malformed, {});
     return std::nullopt;
   }
   const auto install_path = handoff::extract_install_path(read.value);
@@ -69,11 +62,7 @@ std::optional<std::filesystem::path> HandoffWatch::look_up() {
   const std::filesystem::path candidate = *install_dir_ / handoff::kToolFileName;
   std::error_code error;
   if (!std::filesystem::is_regular_file(candidate, error)) return std::nullopt;
-  const std::filesystem::path self = platform::current_executable(error);
-  if (!behaviour_.running_copy_counts_as_newer &&
-      (error || handoff::is_same_file(candidate, self))) {
-    return std::nullopt;
-  }
+  if (installation_.is_running_copy(candidate)) return std::nullopt;
   return candidate;
 }
 

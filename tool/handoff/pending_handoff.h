@@ -7,15 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "faults/behaviour.h"
-#include "output.h"
-#include "perches/json_limits.h"
+#include "handoff/installation.h"
 #include "platform/file_stamp.h"
 
 namespace tool {
-
-// The manifest names a handful of plugins; anything this large is not one.
-inline constexpr JsonLimits kManifestLimits{16 * 1024 * 1024, 64};
 
 // Looks for a pending handoff, once at start-up or again and again, as a
 // waiting poll does: the manifest is read and parsed again only when its
@@ -25,7 +20,7 @@ inline constexpr JsonLimits kManifestLimits{16 * 1024 * 1024, 64};
 // arrive there after the manifest that names it.
 class HandoffWatch {
  public:
-  HandoffWatch(const Behaviour& behaviour, Output& out) : behaviour_(behaviour), out_(out) {}
+  explicit HandoffWatch(Installation& installation) : installation_(installation) {}
 
   // The copy to hand off to. A missing, unreadable, oversized or malformed
   // manifest, no install record of the plugin, an install path that holds
@@ -36,8 +31,7 @@ class HandoffWatch {
  private:
   std::optional<std::filesystem::path> read_install_dir(const std::filesystem::path& manifest);
 
-  const Behaviour& behaviour_;
-  Output& out_;
+  Installation& installation_;
   std::optional<platform::FileStamp> stamp_;
   bool stamp_may_hide_a_rewrite_ = false;
   std::optional<std::filesystem::path> install_dir_;

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "faults/behaviour.h"
-#include "output.h"
+#include "collaborators.h"
 
 namespace tool {
 
@@ -15,6 +14,6 @@ namespace tool {
 // process can be replaced this returns only when that failed; elsewhere it
 // returns the copy's exit code. nullopt: run the command here.
 std::optional<int> trampoline_if_pending(const std::vector<std::string>& args,
-                                         const Behaviour& behaviour, Output& out);
+                                         const Collaborators& tool);
 
 }  // namespace tool

@@ -1,11 +1,9 @@
 // The pieces under every record: bounded JSON reads and the perch lock.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "perches/bounded_json.h"
 #include "perches/perch_lock.h"
-#include "platform/temp_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
@@ -32,20 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DepthCase{"{\"a\":[{}]}", 2, true}, DepthCase{R"(["[[[[", "\"[["])", 1, false},
                     DepthCase{"[] [] []", 1, false}, DepthCase{"]]]][[", 1, true}));
 
-class Files : public testing::Test {
- protected:
-  void SetUp() override {
-    std::error_code error;
-    dir_ = platform::TempDir::create(error);
-    ASSERT_FALSE(error) << error.message();
-  }
-  fs::path path(const char* name) const { return dir_.path() / name; }
-  void write(const fs::path& file, const std::string& text) const {
-    std::ofstream(file, std::ios::binary) << text;
-  }
-
-  platform::TempDir dir_;
-};
+using Files = platform_testing::ScratchDirTest;
 
 TEST_F(Files, ReadJsonFileRejectsWhatIsOverItsLimits) {
   const JsonLimits limits{64, 3};

@@ -1,7 +1,8 @@
-#include "perches/psyche_relocation.h"
+#include "perches/psyche_perch.h"
 
 #include "perches/directory_listing.h"
 #include "perches/perch.h"
+#include "perches/perch_layout.h"
 #include "perches/perch_lock.h"
 #include "settings.h"
 
@@ -66,7 +67,7 @@ fs::path flat_psyche_dir(std::string_view agent_id) {
   return perches_dir() / (std::string(agent_id) + "-psyche");
 }
 
-bool relocate_flat_psyche(std::string_view agent_id, Relocation how, std::string& report) {
+bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   const fs::path flat = flat_psyche_dir(agent_id);
   const fs::path nested = nested_psyche_dir(agent_id);
   std::error_code error;
@@ -92,14 +93,6 @@ bool relocate_flat_psyche(std::string_view agent_id, Relocation how, std::string
     report = "cannot create " + nested.parent_path().string() + ": " + error.message();
     return false;
   }
-  if (how == Relocation::copies) {
-    fs::copy(flat, nested, fs::copy_options::recursive, error);
-    return true;
-  }
-  if (how == Relocation::discards) {
-    fs::remove_all(flat, error);
-    return true;
-  }
   if (!fs::exists(nested, error)) {
     if (!move_entry(flat, nested, error)) {
       report = "cannot move " + flat.string() + " to " + nested.string() + ": " + error.message();
@@ -122,6 +115,12 @@ bool relocate_flat_psyche(std::string_view agent_id, Relocation how, std::string
            " kept beside a newer one with the suffix .flat";
   if (error) report += "; could not remove the emptied legacy perch: " + error.message();
   return !error;
+}
+
+bool NestedPsyche::prepare(std::string_view agent_id, const nlohmann::json& record,
+                           std::string& report, std::string& error) {
+  return relocate_flat_psyche(agent_id, report) &&
+         lay_out_locked_perch(nested_psyche_dir(agent_id), &record, error);
 }
 
 }  // namespace tool
