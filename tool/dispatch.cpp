@@ -4,70 +4,72 @@
 
 #include "cli/grammar.h"
 #include "commands/commands.h"
-#include "environment.h"
+#include "settings.h"
 
 namespace tool {
 namespace {
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
+// The parsed form of a top-level command, or of a `live` subcommand, when
+// `command` is that one.
+template <class Command>
+const Command* top_level(const cli::Commands& command) {
+  return std::get_if<Command>(&command);
+}
+template <class Command>
+const Command* live(const cli::Commands& command) {
+  const auto* live = std::get_if<cli::commands::Live>(&command);
+  return live ? std::get_if<Command>(&live->command) : nullptr;
+}
+
+// One command that the reference tool implements.
+struct Implemented {
+  bool (*is)(const cli::Commands& command);
+  bool keeps_data;  // under KIV_HOME, which must then be usable
+  int (*run)(const cli::Commands& command, const Invocation& invocation);
 };
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+template <auto find, auto handler>
+constexpr Implemented command(bool keeps_data) {
+  return {[](const cli::Commands& c) { return find(c) != nullptr; }, keeps_data,
+          [](const cli::Commands& c, const Invocation& i) { return handler(*find(c), i); }};
+}
+
+constexpr Implemented kImplemented[] = {
+    command<top_level<cli::commands::List>, run_list>(true),
+    command<top_level<cli::commands::Whoami>, run_whoami>(true),
+    command<top_level<cli::commands::Poll>, run_poll>(true),
+    command<live<cli::live::Start>, run_live_start>(true),
+    command<live<cli::live::Stop>, run_live_stop>(true),
+};
 
 // The reference tool implements what its handoff needs; the rest of the
 // grammar parses but says so rather than pretending to succeed.
-int not_available(std::string_view command) {
-  std::cerr << "vesk: '" << command << "' is not available in the reference tool\n";
-  return 2;
-}
-
-int dispatch_live(const cli::LiveCommands& command, const Behaviour& behaviour) {
-  return std::visit(
-      Overloaded{
-          [&](const cli::live::Start& c) { return run_live_start(c, behaviour); },
-          [](const cli::live::Stop& c) { return run_live_stop(c); },
-          [&](const auto&) {
-            const cli::CommandDef& live = *cli::find_subcommand(cli::build_cli_command(), "live");
-            return not_available("live " + std::string(live.subcommands[command.index()].name));
-          },
-      },
-      command);
-}
-
-// The commands that keep data under KIV_HOME.
-bool uses_data_home(const cli::Commands& command) {
+int not_available(const cli::Commands& command) {
+  const cli::CommandDef& grammar = cli::build_cli_command();
+  std::string name(grammar.subcommands[command.index()].name);
   if (const auto* live = std::get_if<cli::commands::Live>(&command)) {
-    return std::holds_alternative<cli::live::Start>(live->command) ||
-           std::holds_alternative<cli::live::Stop>(live->command);
+    const cli::CommandDef& live_grammar = *cli::find_subcommand(grammar, "live");
+    name += " " + std::string(live_grammar.subcommands[live->command.index()].name);
   }
-  return std::holds_alternative<cli::commands::List>(command) ||
-         std::holds_alternative<cli::commands::Whoami>(command) ||
-         std::holds_alternative<cli::commands::Poll>(command);
+  std::cerr << "vesk: '" << name << "' is not available in the reference tool\n";
+  return 2;
 }
 
 }  // namespace
 
 int dispatch(const cli::Commands& command, const std::vector<std::string>& args,
-             const Behaviour& behaviour, Output& out) {
-  if (uses_data_home(command)) {
-    if (const auto problem = data_home_problem()) {
-      std::cerr << "vesk: " << *problem << '\n';
-      return 2;
+             const Collaborators& tool) {
+  for (const Implemented& implemented : kImplemented) {
+    if (!implemented.is(command)) continue;
+    if (implemented.keeps_data) {
+      if (const auto problem = data_home_problem()) {
+        std::cerr << "vesk: " << *problem << '\n';
+        return 2;
+      }
     }
+    return implemented.run(command, {args, tool});
   }
-  return std::visit(
-      Overloaded{
-          [&](const cli::commands::List& c) { return run_list(c, out); },
-          [](const cli::commands::Whoami&) { return run_whoami(); },
-          [&](const cli::commands::Poll& c) { return run_poll(c, args, behaviour, out); },
-          [&](const cli::commands::Live& c) { return dispatch_live(c.command, behaviour); },
-          [&](const auto&) {
-            return not_available(cli::build_cli_command().subcommands[command.index()].name);
-          },
-      },
-      command);
+  return not_available(command);
 }
 
 }  // namespace tool

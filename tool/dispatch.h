@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "behaviour.h"
 #include "cli/model.h"
-#include "output.h"
+#include "collaborators.h"
 
 namespace tool {
 
 // `args` is the command line after the program name, for a poll's relay.
 int dispatch(const cli::Commands& command, const std::vector<std::string>& args,
-             const Behaviour& behaviour, Output& out);
+             const Collaborators& tool);
 
 }  // namespace tool

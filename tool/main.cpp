@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "collaborators.h"
 #include "dispatch.h"
-#include "environment.h"
-#include "faults.h"
+#include "faults/fault_wiring.h"
 #include "handoff/contract.h"
-#include "trampoline.h"
+#include "handoff/trampoline.h"
+#include "settings.h"
 
 // A copy built to misbehave names its fault here (tool/CMakeLists.txt).
 #ifndef VESK_BUILT_IN_FAULT
@@ -31,18 +32,18 @@ int report(const cli::Error& error, tool::Output& out) {
   return out.exit_code(tool::Exit::help, 0);
 }
 
-int run(const std::vector<std::string>& args, const tool::Behaviour& behaviour, tool::Output& out) {
-  if (const auto exit_code = tool::trampoline_if_pending(args, behaviour, out)) return *exit_code;
+int run(const std::vector<std::string>& args, const tool::Collaborators& tool) {
+  if (const auto exit_code = tool::trampoline_if_pending(args, tool)) return *exit_code;
 
   std::vector<std::string_view> words = {"vesk"};
   words.insert(words.end(), args.begin(), args.end());
   const cli::ParseResult parsed = cli::try_parse_cli(words);
-  if (const auto* error = std::get_if<cli::Error>(&parsed)) return report(*error, out);
+  if (const auto* error = std::get_if<cli::Error>(&parsed)) return report(*error, tool.out);
   const cli::Cli& command_line = std::get<cli::Cli>(parsed);
   if (!command_line.command) return 2;  // the grammar always yields a command
-  const int exit_code = tool::dispatch(*command_line.command, args, behaviour, out);
+  const int exit_code = tool::dispatch(*command_line.command, args, tool);
   const bool guarded = tool::switch_on(handoff::kTrampolineGuard);
-  return out.exit_code(guarded ? tool::Exit::guarded_run : tool::Exit::run, exit_code);
+  return tool.out.exit_code(guarded ? tool::Exit::guarded_run : tool::Exit::run, exit_code);
 }
 
 }  // namespace
@@ -53,15 +54,16 @@ int main(int argc, char** argv) {
   // copies we start.
   ::signal(SIGCHLD, SIG_DFL);
 #endif
-  const std::optional<tool::Fault> fault = tool::configured_fault(VESK_BUILT_IN_FAULT);
-  if (!fault) {
-    std::cerr << "vesk: VESK_REFERENCE_FAULT names no known fault: '"
-              << tool::env_var("VESK_REFERENCE_FAULT").value_or("") << "'\n";
-    return 2;
-  }
-  // Without an output fault the decorator passes everything on unchanged.
-  tool::StreamOutput plain(std::cout, std::cerr);
-  tool::FaultyOutput out(plain, fault->output);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return run(args, fault->behaviour, out);
+  // The tool as it should be; a deliberate fault decorates one of these.
+  tool::StreamOutput out(std::cout, std::cerr);
+  tool::SystemLauncher launcher;
+  tool::SystemInstallation installation;
+  const tool::SystemLiveness liveness;
+  tool::NestedPsyche psyche;
+  const tool::Behaviour correct;
+  const tool::Collaborators system{out, launcher, installation, liveness, psyche, correct};
+  return tool::run_with_configured_fault(
+      system, out, VESK_BUILT_IN_FAULT,
+      [&](const tool::Collaborators& collaborators) { return run(args, collaborators); });
 }

@@ -33,15 +33,6 @@ struct Subject {
   std::string_view detail = {};  // the rest of its words
 };
 
-// Moments that the correct tool passes in silence.
-enum class Quiet : std::uint8_t {
-  trampoline_guarded,      // the guard kept this start from handing off
-  manifest_missing,        // a look for a newer copy found no plugin manifest
-  manifest_malformed,      // ... or one that is not usable JSON
-  no_copy_to_hand_off_to,  // the start found no newer copy: the command runs here
-  nothing_to_defer_to,     // a poll under a wrapper found no newer copy
-};
-
 // Exit codes, by what ends the process.
 enum class Exit : std::uint8_t {
   run,          // the command's, as the process ends with it
@@ -67,18 +58,15 @@ class Output {
  public:
   virtual ~Output() = default;
   virtual void marker(Marker marker, const Subject& subject) = 0;
-  virtual void quiet(Quiet moment, const Subject& subject) = 0;
   virtual int exit_code(Exit exit, int code) = 0;
 };
 
-// The correct tool: every marker on its stream, silence where it is quiet,
-// exit codes as they are.
+// The correct tool: every marker on its stream, exit codes as they are.
 class StreamOutput final : public Output {
  public:
   StreamOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   void marker(Marker marker, const Subject& subject) override { write(render(marker, subject)); }
-  void quiet(Quiet, const Subject&) override {}
   int exit_code(Exit, int code) override { return code; }
 
   // Flushes, so that a reader on the other end of a pipe sees the line at

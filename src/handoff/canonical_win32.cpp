@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/last_error.h"
+#include "platform/last_error_win32.h"
 #include "platform/win32_handle.h"
 
 namespace handoff {

@@ -1,8 +1,8 @@
-#include "platform/inherited_handles_win32.h"
+#include "platform/detail/inherited_handles_win32.h"
 
 #include <utility>
 
-#include "platform/last_error.h"
+#include "platform/last_error_win32.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/environment.h"
+#include "platform/child_environment.h"
 
 namespace platform {
 
@@ -67,7 +67,7 @@ class RunningProcess {
     std::uint64_t events = 0;  // counts the pieces of output and the exit
   };
 
-  struct State;  // the platform's
+  struct State;  // detail/running_process_state.h; each platform derives its own
   RunningProcess();
   explicit RunningProcess(std::unique_ptr<State> state);
   RunningProcess(RunningProcess&& other) noexcept;

@@ -17,11 +17,11 @@
 #include <climits>
 #include <thread>
 
-#include "platform/environment.h"
+#include "platform/detail/process_posix_internal.h"
+#include "platform/detail/run_registry_posix.h"
+#include "platform/detail/running_process_state.h"
+#include "platform/detail/spawn_posix.h"
 #include "platform/process.h"
-#include "platform/process_posix_internal.h"
-#include "platform/process_progress.h"
-#include "platform/run_registry_posix.h"
 
 namespace platform {
 namespace {
@@ -89,28 +89,11 @@ std::error_code open_pipe(Pipe& pipe) {
   return lift_above_stdio(pipe.write);
 }
 
-std::vector<char*> null_terminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (auto& text : texts)
-    pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 struct FileActions {
   posix_spawn_file_actions_t value;
   int error = ::posix_spawn_file_actions_init(&value);
   ~FileActions() {
     if (error == 0) ::posix_spawn_file_actions_destroy(&value);
-  }
-};
-
-struct SpawnAttributes {
-  posix_spawnattr_t value;
-  int error = ::posix_spawnattr_init(&value);
-  ~SpawnAttributes() {
-    if (error == 0) ::posix_spawnattr_destroy(&value);
   }
 };
 
@@ -128,37 +111,24 @@ int describe_streams(FileActions& actions, const Pipe& in, const Pipe& out, cons
 }
 
 // A process group of its own, so that a time limit ends everything the
-// program started; default signal dispositions and an empty signal mask,
-// whatever the suite itself uses.
-int describe_attributes(SpawnAttributes& attributes) {
-  sigset_t none;
-  sigset_t all;
-  ::sigemptyset(&none);
-  ::sigfillset(&all);
-  const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  int error = attributes.error;
-  if (error == 0) error = ::posix_spawnattr_setflags(&attributes.value, flags);
+// program started; signals as from a fresh shell, whatever the suite itself
+// uses.
+int describe_attributes(posix::SpawnAttributes& attributes) {
+  int error = posix::start_with_fresh_signals(attributes, POSIX_SPAWN_SETPGROUP);
   if (error == 0) error = ::posix_spawnattr_setpgroup(&attributes.value, 0);
-  if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes.value, &none);
-  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes.value, &all);
   return error;
 }
 
 std::error_code spawn(const ProcessOptions& options, const Pipe& in, const Pipe& out,
                       const Pipe& err, pid_t& pid) {
-  std::vector<std::string> arguments;
-  arguments.reserve(options.args.size() + 1);
-  arguments.push_back(options.program.native());
-  arguments.insert(arguments.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> environment = child_environment(options.env);
-
+  posix::ExecVectors vectors(options.program, options.args, options.env);
   FileActions actions;
-  SpawnAttributes attributes;
+  posix::SpawnAttributes attributes;
   int error = describe_streams(actions, in, out, err);
   if (error == 0) error = describe_attributes(attributes);
   if (error == 0) {
     error = ::posix_spawn(&pid, options.program.c_str(), &actions.value, &attributes.value,
-                          null_terminated(arguments).data(), null_terminated(environment).data());
+                          vectors.argv(), vectors.envp());
   }
   return {error, std::system_category()};
 }
@@ -298,59 +268,38 @@ class Follower {
 
 }  // namespace
 
-struct RunningProcess::State {
+namespace {
+
+struct PosixRun final : RunningProcess::State {
+  void end_all() override { posix::end_run_tree(start.pid); }
+
   posix::RunStart start;
-  RunProgress progress;
   std::thread reader;
   // Set by the reader thread before it ends; read after joining it.
   std::error_code follow_error;
   bool timed_out = false;
 };
 
-RunningProcess::RunningProcess() = default;
-RunningProcess::RunningProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
-RunningProcess::RunningProcess(RunningProcess&& other) noexcept = default;
-
-RunningProcess& RunningProcess::operator=(RunningProcess&& other) noexcept {
-  if (this != &other) {
-    RunningProcess ended(std::move(*this));
-    state_ = std::move(other.state_);
-  }
-  return *this;
+const PosixRun& posix_run(const RunningProcess::State& state) {
+  return static_cast<const PosixRun&>(state);
 }
 
-RunningProcess::~RunningProcess() {
-  if (!state_) return;
-  posix::end_run_tree(state_->start.pid);
-  ProcessResult ignored;
-  finish(ignored);
-}
+}  // namespace
 
 std::int64_t RunningProcess::id() const {
-  return state_->start.pid;
-}
-
-RunningProcess::Progress RunningProcess::progress() const {
-  return state_->progress.snapshot();
-}
-
-void RunningProcess::wait_for_news(std::uint64_t seen, Clock::time_point until) const {
-  state_->progress.wait_for_news(seen, until);
-}
-
-bool RunningProcess::wait_for_exit(Clock::time_point until) const {
-  return state_->progress.wait_for_exit(until);
+  return posix_run(*state_).start.pid;
 }
 
 // The tool is not reaped before finish(), so its pid names it until then.
 std::error_code RunningProcess::terminate(milliseconds grace) {
-  if (::kill(state_->start.pid, SIGTERM) != 0) return errno_error();
-  if (!wait_for_exit(Clock::now() + grace)) posix::end_run_tree(state_->start.pid);
+  const pid_t pid = posix_run(*state_).start.pid;
+  if (::kill(pid, SIGTERM) != 0) return errno_error();
+  if (!wait_for_exit(Clock::now() + grace)) posix::end_run_tree(pid);
   return {};
 }
 
 std::error_code RunningProcess::kill() {
-  return ::kill(state_->start.pid, SIGKILL) == 0 ? std::error_code() : errno_error();
+  return ::kill(posix_run(*state_).start.pid, SIGKILL) == 0 ? std::error_code() : errno_error();
 }
 
 // Ends what must not outlive the run (all of it for a run outside a scope,
@@ -358,7 +307,8 @@ std::error_code RunningProcess::kill() {
 // tool and fills in the result.
 std::error_code RunningProcess::finish(ProcessResult& result) {
   result = ProcessResult{};
-  const std::unique_ptr<State> state = std::move(state_);
+  const std::unique_ptr<State> owned = std::move(state_);
+  auto* const state = static_cast<PosixRun*>(owned.get());
   state->reader.join();
   const std::error_code error = state->follow_error;
   result.timed_out = state->timed_out;
@@ -382,7 +332,7 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
   for (Pipe* pipe : {&in, &out, &err}) {
     if (auto error = open_pipe(*pipe)) return error;
   }
-  auto state = std::make_unique<RunningProcess::State>();
+  auto state = std::make_unique<PosixRun>();
   const auto spawn_tool = [&](pid_t& pid) { return spawn(options, in, out, err, pid); };
   if (auto error = posix::start_run(spawn_tool, options.time_limit.has_value(), state->start))
     return error;
@@ -396,7 +346,7 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
   Follower follower(state->start, std::move(exit_fd),
                     {Stream{std::move(out.read), false}, Stream{std::move(err.read), true}},
                     options.time_limit, state->progress);
-  RunningProcess::State* const followed = state.get();
+  PosixRun* const followed = state.get();
   state->reader = std::thread([followed, follower = std::move(follower)]() mutable {
     followed->follow_error = follower.follow(followed->timed_out);
     followed->progress.set_exited();
@@ -413,10 +363,6 @@ std::error_code run_process(const ProcessOptions& options, ProcessResult& result
 }
 
 }  // namespace posix
-
-std::error_code run_process(const ProcessOptions& options, ProcessResult& result) {
-  return posix::run_process(options, result, posix::ExitWatch::pidfd);
-}
 
 std::error_code start_process(const ProcessOptions& options, RunningProcess& run) {
   return posix::start_process(options, run, posix::ExitWatch::pidfd);

@@ -1,4 +1,4 @@
-#include "platform/process_progress.h"
+#include "platform/detail/process_progress.h"
 
 namespace platform {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/detail/process_table_posix.h"
+#include "platform/detail/run_registry_posix.h"
 #include "platform/process_scope.h"
-#include "platform/process_table.h"
-#include "platform/run_registry_posix.h"
 
 namespace platform {
 namespace posix {

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/last_error.h"
+#include "platform/detail/run_registry_win32.h"
+#include "platform/last_error_win32.h"
 #include "platform/process_scope.h"
-#include "platform/run_registry_win32.h"
 
 namespace platform {
 namespace win32_runs {

@@ -1,6 +1,6 @@
 // POSIX systems without /proc or a subreaper: no process table. A scope
 // then ends the process groups of its runs only.
-#include "platform/process_table.h"
+#include "platform/detail/process_table_posix.h"
 
 namespace platform::posix {
 

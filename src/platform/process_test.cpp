@@ -27,7 +27,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/process_posix_internal.h"
+#include "platform/detail/process_posix_internal.h"
 #endif
 
 namespace {

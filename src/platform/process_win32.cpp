@@ -13,13 +13,13 @@
 #include <thread>
 #include <utility>
 
-#include "platform/environment.h"
-#include "platform/inherited_handles_win32.h"
-#include "platform/last_error.h"
+#include "platform/child_environment.h"
+#include "platform/detail/inherited_handles_win32.h"
+#include "platform/detail/process_start_win32.h"
+#include "platform/detail/run_registry_win32.h"
+#include "platform/detail/running_process_state.h"
+#include "platform/last_error_win32.h"
 #include "platform/process.h"
-#include "platform/process_progress.h"
-#include "platform/process_start.h"
-#include "platform/run_registry_win32.h"
 #include "platform/win32_handle.h"
 
 namespace platform {
@@ -59,7 +59,7 @@ std::error_code open_pipe(Pipe& pipe) {
 
 }  // namespace
 
-// The parts of a run that RunningProcess::State holds: in a named namespace,
+// The parts of a run that its Win32Run holds: in a named namespace,
 // since a type of external linkage must not hold one of internal linkage.
 namespace win32_run_parts {
 
@@ -217,12 +217,16 @@ std::error_code wait_for_exit(HANDLE process, HANDLE job, std::optional<millisec
 
 }  // namespace
 
+namespace {
+
 // Destroyed from the last member up: the readers stop before the run's job
-// is closed, and the process handle goes last.
-struct RunningProcess::State {
+// is closed, and the process handle goes last (the progress they write to,
+// in the base, after all of them).
+struct Win32Run final : RunningProcess::State {
+  void end_all() override { win32_runs::end_job(job.job.get(), kTimeLimitExitCode); }
+
   UniqueHandle process;
   win32_run_parts::RunJob job;
-  RunProgress progress;
   std::optional<win32_run_parts::Reader> out_reader;
   std::optional<win32_run_parts::Reader> err_reader;
   std::thread exit_watch;
@@ -231,55 +235,33 @@ struct RunningProcess::State {
   ProcessResult exit;
 };
 
-RunningProcess::RunningProcess() = default;
-RunningProcess::RunningProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
-RunningProcess::RunningProcess(RunningProcess&& other) noexcept = default;
-
-RunningProcess& RunningProcess::operator=(RunningProcess&& other) noexcept {
-  if (this != &other) {
-    RunningProcess ended(std::move(*this));
-    state_ = std::move(other.state_);
-  }
-  return *this;
+Win32Run& win32_run(RunningProcess::State& state) {
+  return static_cast<Win32Run&>(state);
 }
 
-RunningProcess::~RunningProcess() {
-  if (!state_) return;
-  win32_runs::end_job(state_->job.job.get(), kTimeLimitExitCode);
-  ProcessResult ignored;
-  finish(ignored);
-}
+}  // namespace
 
 std::int64_t RunningProcess::id() const {
-  return ::GetProcessId(state_->process.get());
-}
-
-RunningProcess::Progress RunningProcess::progress() const {
-  return state_->progress.snapshot();
-}
-
-void RunningProcess::wait_for_news(std::uint64_t seen, Clock::time_point until) const {
-  state_->progress.wait_for_news(seen, until);
-}
-
-bool RunningProcess::wait_for_exit(Clock::time_point until) const {
-  return state_->progress.wait_for_exit(until);
+  return ::GetProcessId(win32_run(*state_).process.get());
 }
 
 std::error_code RunningProcess::terminate(milliseconds) {
-  if (auto error = win32_runs::end_job(state_->job.job.get(), kTimeLimitExitCode)) return error;
+  if (auto error = win32_runs::end_job(win32_run(*state_).job.job.get(), kTimeLimitExitCode))
+    return error;
   wait_for_exit(Clock::now() + kEndedExitWait);
   return {};
 }
 
 std::error_code RunningProcess::kill() {
-  if (!::TerminateProcess(state_->process.get(), kTimeLimitExitCode)) return last_error();
+  if (!::TerminateProcess(win32_run(*state_).process.get(), kTimeLimitExitCode))
+    return last_error();
   return {};
 }
 
 std::error_code RunningProcess::finish(ProcessResult& result) {
   result = ProcessResult{};
-  const std::unique_ptr<State> state = std::move(state_);
+  const std::unique_ptr<State> owned = std::move(state_);
+  Win32Run* const state = &win32_run(*owned);
   state->exit_watch.join();
   if (state->wait_error) {
     win32_runs::end_job(state->job.job.get(), kTimeLimitExitCode);
@@ -302,7 +284,7 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
   for (Pipe* pipe : {&in, &out, &err}) {
     if (auto error = open_pipe(*pipe)) return error;
   }
-  auto state = std::make_unique<RunningProcess::State>();
+  auto state = std::make_unique<Win32Run>();
   if (auto error = start(options, in.read.get(), out.write.get(), err.write.get(), state->job,
                          state->process))
     return error;
@@ -320,7 +302,7 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
     win32_runs::end_job(state->job.job.get(), kTimeLimitExitCode);
     return error;
   }
-  RunningProcess::State* const watched = state.get();
+  Win32Run* const watched = state.get();
   const auto limit = options.time_limit;
   state->exit_watch = std::thread([watched, limit] {
     watched->wait_error =
@@ -329,13 +311,6 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
   });
   run = RunningProcess(std::move(state));
   return {};
-}
-
-std::error_code run_process(const ProcessOptions& options, ProcessResult& result) {
-  result = ProcessResult{};
-  RunningProcess run;
-  if (auto error = start_process(options, run)) return error;
-  return run.finish(result);
 }
 
 }  // namespace platform

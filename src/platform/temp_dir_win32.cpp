@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "platform/last_error.h"
+#include "platform/last_error_win32.h"
 #include "platform/temp_dir.h"
 
 namespace platform {

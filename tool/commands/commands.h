@@ -6,21 +6,24 @@
 #include <string_view>
 #include <vector>
 
-#include "behaviour.h"
 #include "cli/model.h"
-#include "output.h"
+#include "collaborators.h"
 
 namespace tool {
 
 // The session whose perch `whoami` looks for.
 inline constexpr std::string_view kSessionIdVariable = "VESK_SESSION_ID";
 
-int run_list(const cli::commands::List& options, Output& out);
-int run_whoami();
-// `args` is the whole command line after the program name, for a relay.
-int run_poll(const cli::commands::Poll& options, const std::vector<std::string>& args,
-             const Behaviour& behaviour, Output& out);
-int run_live_start(const cli::live::Start& options, const Behaviour& behaviour);
-int run_live_stop(const cli::live::Stop& options);
+// What every command runs with besides its options.
+struct Invocation {
+  const std::vector<std::string>& args;  // after the program name, for a poll's relay
+  const Collaborators& tool;
+};
+
+int run_list(const cli::commands::List& options, const Invocation& run);
+int run_whoami(const cli::commands::Whoami& options, const Invocation& run);
+int run_poll(const cli::commands::Poll& options, const Invocation& run);
+int run_live_start(const cli::live::Start& options, const Invocation& run);
+int run_live_stop(const cli::live::Stop& options, const Invocation& run);
 
 }  // namespace tool

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "commands/commands.h"
-#include "perch.h"
+#include "perches/perch.h"
 
 namespace tool {
 namespace {
@@ -30,7 +30,8 @@ bool belongs_here(const Perch& perch) {
 
 }  // namespace
 
-int run_list(const cli::commands::List& options, Output& out) {
+int run_list(const cli::commands::List& options, const Invocation& run) {
+  Output& out = run.tool.out;
   std::vector<Perch> perches;
   std::string error;
   if (!scan_perches(perches, error)) {

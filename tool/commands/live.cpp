@@ -1,51 +1,22 @@
 // `live start` and `live stop`. The reference tool keeps a live agent as
-// records only: it starts no background process (unless a deliberate fault
-// asks for one), so nothing it starts can outlive a caller that never stops
-// the agent.
+// records only: it starts no background process, so nothing it starts can
+// outlive a caller that never stops the agent.
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <vector>
 
 #include "commands/commands.h"
-#include "daemon.h"
-#include "environment.h"
-#include "ids.h"
-#include "perch.h"
-#include "perch_lock.h"
-#include "psyche_relocation.h"
+#include "faults/fault_actions.h"
+#include "perches/ids.h"
+#include "perches/perch.h"
+#include "perches/perch_layout.h"
+#include "perches/psyche_perch.h"
+#include "settings.h"
 
 namespace tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Inbox, ready marker and, unless one is there already, `record` (none for
-// a null `record`). The caller holds the perch's lock.
-bool lay_out_perch(const fs::path& dir, const nlohmann::json* record, std::string& error) {
-  std::error_code fs_error;
-  fs::create_directories(dir / kInboxDirName, fs_error);
-  if (fs_error) {
-    error = "cannot create " + (dir / kInboxDirName).string() + ": " + fs_error.message();
-    return false;
-  }
-  if (!fs::exists(dir / kReadyFileName, fs_error)) {
-    std::ofstream ready(dir / kReadyFileName, std::ios::binary);
-    if (!ready) {
-      error = "cannot create " + (dir / kReadyFileName).string();
-      return false;
-    }
-  }
-  if (!record || fs::exists(dir / kRecordFileName, fs_error)) return true;
-  return write_record(dir, *record, error);
-}
-
-std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error) {
-  std::error_code lock_error;
-  auto lock = PerchLock::acquire(dir, lock_error);
-  if (!lock) error = "cannot lock " + dir.string() + ": " + lock_error.message();
-  return lock;
-}
 
 // Sets the state of the record in `dir` under its lock. A missing record is
 // left missing; a malformed one is left as it is.
@@ -96,48 +67,17 @@ int stop_one(const std::string& id) {
   return 0;
 }
 
-std::vector<fs::path> psyche_dirs(const std::string& id, PsychePlaces places) {
-  switch (places) {
-    case PsychePlaces::nested:
-      return {nested_psyche_dir(id)};
-    case PsychePlaces::flat_only:
-      return {flat_psyche_dir(id)};
-    case PsychePlaces::nested_and_flat:
-      return {nested_psyche_dir(id), flat_psyche_dir(id)};
-  }
-  return {};
-}
-
-// The psyche perch, laid out in its place (or places, under faults).
-bool lay_out_psyche(const std::string& id, PsychePlaces places, const nlohmann::json* record,
-                    std::string& error) {
-  for (const fs::path& psyche_dir : psyche_dirs(id, places)) {
-    std::error_code fs_error;
-    fs::create_directories(psyche_dir.parent_path(), fs_error);
-    const auto lock = lock_perch(psyche_dir, error);
-    if (!lock || !lay_out_perch(psyche_dir, record, error)) return false;
-  }
-  return true;
-}
-
 // Every step of a start but the last: relocating a legacy psyche perch and
 // laying out the psyche perch. Nothing of it marks the agent as live.
-bool prepare_start(const cli::live::Start& options, const Behaviour& behaviour,
-                   std::string& error) {
-  // A relocation that discards the flat perch loses its record with it.
-  std::error_code probe;
-  const bool record_lost = behaviour.relocation == Relocation::discards &&
-                           fs::is_directory(flat_psyche_dir(options.id), probe);
-  std::string report;
-  const bool relocated = relocate_flat_psyche(options.id, behaviour.relocation, report);
-  if (!report.empty()) std::cerr << "live start: " << report << '\n';
-  if (!relocated) return false;
-  const nlohmann::json psyche = {{"vesk_id", options.id + "-psyche"},
+bool prepare_start(const cli::live::Start& options, PsycheSetup& psyche, std::string& error) {
+  const nlohmann::json record = {{"vesk_id", options.id + "-psyche"},
                                  {"started", utc_timestamp()},
                                  {"mode", "poll"},
                                  {"state", "psyche"}};
-  return lay_out_psyche(options.id, behaviour.psyche_places, record_lost ? nullptr : &psyche,
-                        error);
+  std::string report;
+  const bool prepared = psyche.prepare(options.id, record, report, error);
+  if (!report.empty()) std::cerr << "live start: " << report << '\n';
+  return prepared;
 }
 
 // The agent's record as a start leaves it: the one there, live again, or a
@@ -160,7 +100,7 @@ nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead exi
 
 // All or nothing: the agent's record says live only once every other step
 // has succeeded; a start that fails removes the agent's perch if it made it.
-int run_live_start(const cli::live::Start& options, const Behaviour& behaviour) {
+int run_live_start(const cli::live::Start& options, const Invocation& run) {
   if (auto reason = invalid_id_reason(options.id)) {
     std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
@@ -177,7 +117,8 @@ int run_live_start(const cli::live::Start& options, const Behaviour& behaviour) 
     RecordRead existing = lock ? read_record(dir) : RecordRead{};
     if (existing.state == RecordRead::State::malformed) error = existing.problem;
     started = lock && existing.state != RecordRead::State::malformed &&
-              prepare_start(options, behaviour, error) && lay_out_perch(dir, nullptr, error) &&
+              prepare_start(options, run.tool.psyche, error) &&
+              lay_out_perch(dir, nullptr, error) &&
               write_record(dir, live_agent_record(options, std::move(existing)), error);
   }
   if (!started) {
@@ -185,13 +126,12 @@ int run_live_start(const cli::live::Start& options, const Behaviour& behaviour) 
     if (made_perch) fs::remove_all(dir, fs_error);
     return 1;
   }
-  // Deliberate fault: a background process that outlives the command.
-  if (behaviour.live_start_leaves_daemon) leave_daemon(options.id);
+  if (run.tool.behaviour.live_start_leaves_daemon) faults::leave_daemon(options.id);
   std::cout << "started live agent " << options.id << '\n';
   return 0;
 }
 
-int run_live_stop(const cli::live::Stop& options) {
+int run_live_stop(const cli::live::Stop& options, const Invocation&) {
   if (!options.id && !options.all) {
     std::cerr << "live stop: name an agent or pass --all\n";
     return 2;

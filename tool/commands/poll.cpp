@@ -2,25 +2,23 @@
 // passes, handing the perch on when a newer copy of the tool is installed.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <set>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "commands/commands.h"
-#include "directory_listing.h"
-#include "environment.h"
+#include "faults/fault_actions.h"
 #include "handoff/contract.h"
+#include "handoff/pending_handoff.h"
 #include "handoff/same_file.h"
-#include "ids.h"
-#include "launch.h"
-#include "listener_registration.h"
-#include "pending_handoff.h"
-#include "perch.h"
-#include "perch_lock.h"
-#include "stop_signals.h"
+#include "perches/directory_listing.h"
+#include "perches/ids.h"
+#include "perches/listener_registration.h"
+#include "perches/perch.h"
+#include "perches/perch_lock.h"
+#include "platform/stop_signals.h"
+#include "settings.h"
 
 namespace tool {
 namespace {
@@ -34,33 +32,13 @@ constexpr auto kWakeInterval = std::chrono::milliseconds(250);
 struct PollRun {
   const cli::commands::Poll& options;
   const std::vector<std::string>& args;  // the words after the program name, for a relay
-  const Behaviour& behaviour;
-  Output& out;
+  const Collaborators& tool;
 };
 
 // A marker about this poll's perch and the copy `target`.
 void mark(const PollRun& run, Marker marker, const std::filesystem::path& target) {
   const std::string path = target.string();
-  run.out.marker(marker, {.id = run.options.id, .target = path});
-}
-
-// Standard output goes to the null device from here on, and with it the
-// output of a copy that shares it.
-void silence_stdout() {
-#ifdef _WIN32
-  constexpr const char* kNullDevice = "NUL";
-#else
-  constexpr const char* kNullDevice = "/dev/null";
-#endif
-  std::cout.flush();
-  if (!std::freopen(kNullDevice, "w", stdout)) std::cerr << "poll: cannot silence stdout\n";
-}
-
-// What the chain root's set-up does to the inbox, run again.
-void empty_inbox(const std::filesystem::path& inbox) {
-  std::error_code error;
-  std::filesystem::remove_all(inbox, error);
-  std::filesystem::create_directories(inbox, error);
+  run.tool.out.marker(marker, {.id = run.options.id, .target = path});
 }
 
 // The chain root runs the new copy as a handoff child on the same streams
@@ -69,23 +47,19 @@ void empty_inbox(const std::filesystem::path& inbox) {
 // bubbles while the manifest still names it would be run again and again.
 // nullopt: no copy is pending any more, so this process goes on polling.
 std::optional<int> relay(const PollRun& run, std::filesystem::path target, HandoffWatch& watch,
-                         StopSignals& stop) {
+                         platform::StopSignals& stop) {
   std::vector<std::filesystem::path> relayed;
   for (;;) {
     mark(run, Marker::relay, target);
-    if (run.behaviour.relay_drops_copy_output) silence_stdout();
     int exit_code = 0;
-    const std::error_code error = run_sharing_stdio(
-        target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop,
-        run.behaviour.relay_abandons_copy_on_stop ? ChildOnStop::left_running
-                                                  : ChildOnStop::stopped);
+    const std::error_code error = run.tool.launcher.relay(target, run.args, exit_code, stop);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
     if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received() ||
-        run.behaviour.relay_ends_when_copy_bubbles) {
-      return run.out.exit_code(Exit::relayed, exit_code);
+        run.tool.behaviour.relay_ends_when_copy_bubbles) {
+      return run.tool.out.exit_code(Exit::relayed, exit_code);
     }
     relayed.push_back(std::move(target));
     auto next = watch.look_up();
@@ -103,35 +77,17 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
   }
 }
 
-[[noreturn]] void sleep_forever() {
-  for (;;)
-    std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
 // A handoff child leaves the newer copy to its chain root.
 int bubble(const PollRun& run, const std::filesystem::path& target) {
-  if (run.behaviour.handoff_child_never_exits) sleep_forever();
+  if (run.tool.behaviour.handoff_child_never_exits) faults::hang();
   mark(run, Marker::bubble, target);
-  return run.out.exit_code(Exit::bubble, handoff::HANDOFF_DEFER_EXIT_CODE);
+  return run.tool.out.exit_code(Exit::bubble, handoff::HANDOFF_DEFER_EXIT_CODE);
 }
 
 // A poll under a wrapper leaves the newer copy to the wrapper.
 int defer(const PollRun& run, const std::filesystem::path& target) {
   mark(run, Marker::defer, target);
-  return run.out.exit_code(Exit::defer, handoff::UNDER_WRAPPER_DEFER_EXIT_CODE);
-}
-
-// Deliberate fault: --once delivers a message that was waiting and deletes it.
-std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
-                                             const std::filesystem::path& inbox) {
-  std::error_code error;
-  auto waiting = list_directory(inbox, error);
-  if (waiting.empty()) return std::nullopt;
-  std::sort(waiting.begin(), waiting.end());
-  std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\""
-            << waiting.front().filename().string() << "\">" << std::endl;
-  std::filesystem::remove(waiting.front(), error);
-  return options.once ? std::optional(0) : std::nullopt;
+  return run.tool.out.exit_code(Exit::defer, handoff::UNDER_WRAPPER_DEFER_EXIT_CODE);
 }
 
 std::set<std::string> inbox_names(const std::filesystem::path& inbox) {
@@ -164,22 +120,17 @@ nlohmann::json listener_record(const cli::commands::Poll& options) {
 }
 
 // The process that holds the perch, when it is another running one.
-std::optional<std::int64_t> other_holder(const RecordRead& read, const Behaviour& behaviour) {
+std::optional<std::int64_t> other_holder(const RecordRead& read, const Liveness& liveness) {
   if (read.state != RecordRead::State::ok) return std::nullopt;
-  const bool running = record_process_running(read.record) || behaviour.guard_trusts_dead_holder;
-  if (names_own_process(read.record) || !running) return std::nullopt;
+  if (names_own_process(read.record) || !liveness.runs(read.record)) return std::nullopt;
   return record_pid(read.record);
 }
 
 int refuse(const PollRun& run, std::int64_t holder) {
   const std::string pid = std::to_string(holder);
-  run.out.marker(Marker::duplicate, {.id = run.options.id, .detail = pid});
-  return run.out.exit_code(Exit::duplicate, 1);
+  run.tool.out.marker(Marker::duplicate, {.id = run.options.id, .detail = pid});
+  return run.tool.out.exit_code(Exit::duplicate, 1);
 }
-
-// How far apart the unlocked claim of a deliberate fault checks and
-// registers: wide enough for polls started together all to pass the check.
-constexpr auto kUnlockedClaimGap = std::chrono::milliseconds(500);
 
 struct Refused {
   std::int64_t holder;
@@ -198,13 +149,11 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
 
   RecordRead previous = read_record(dir);
-  if (!handoff_child || run.behaviour.guard_applies_to_handoff_child) {
-    if (const auto holder = other_holder(previous, run.behaviour)) return Refused{*holder};
+  if (!handoff_child || run.tool.behaviour.guard_applies_to_handoff_child) {
+    if (const auto holder = other_holder(previous, run.tool.liveness)) return Refused{*holder};
   }
-  if (run.behaviour.claim_unlocked_between_check_and_write) {
-    lock.reset();
-    std::this_thread::sleep_for(kUnlockedClaimGap);
-  }
+  if (run.tool.behaviour.claim_unlocked_between_check_and_write)
+    faults::release_between_check_and_write(lock);
   std::string error;
   if (previous.state == RecordRead::State::malformed) {
     if (!keep_corrupt_record(dir, previous.bytes, error)) return error;
@@ -214,7 +163,7 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   // A handoff child never empties the inbox: its chain root did what
   // --setup asks when it started, and messages may have come since.
   const bool reset_inbox =
-      handoff_child ? run.behaviour.handoff_child_resets_inbox : run.options.setup;
+      handoff_child ? run.tool.behaviour.handoff_child_resets_inbox : run.options.setup;
   std::optional<nlohmann::json> previous_record;
   if (previous.state == RecordRead::State::ok) previous_record = std::move(previous.record);
   auto registration = ListenerRegistration::claim(dir, listener_record(run.options),
@@ -225,20 +174,22 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
 
 }  // namespace
 
-int run_poll(const cli::commands::Poll& options, const std::vector<std::string>& args,
-             const Behaviour& behaviour, Output& out) {
-  const PollRun run{options, args, behaviour, out};
+int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
+  const Collaborators& tool = invocation.tool;
+  const Behaviour& behaviour = tool.behaviour;
+  Output& out = tool.out;
+  const PollRun run{options, invocation.args, tool};
   if (auto reason = invalid_id_reason(options.id)) {
     std::cerr << "poll: invalid id '" << options.id << "': " << *reason << '\n';
     return 2;
   }
   // Held from here on, so that no request to stop can end the poll between
   // registering and giving the perch back.
-  StopSignals stop;
+  platform::StopSignals stop;
   const std::filesystem::path dir = perches_dir() / options.id;
   const bool handoff_child = switch_on(handoff::kHandoffChild);
   const bool under_wrapper = switch_on(handoff::kUnderWrapper);
-  HandoffWatch watch(behaviour, out);
+  HandoffWatch watch(tool.installation);
 
   // A handoff child leaves a newer copy to its chain root, a poll under a
   // wrapper to the wrapper; neither registers.
@@ -246,11 +197,12 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
   if (handoff_child || under_wrapper) {
     if (auto target = watch.look_up()) {
       if (handoff_child) return bubble(run, *target);
-      if (const auto holder = other_holder(read_record(dir), behaviour))
+      if (const auto holder = other_holder(read_record(dir), tool.liveness))
         return refuse(run, *holder);
       return defer(run, *target);
     }
-    if (under_wrapper) out.quiet(Quiet::nothing_to_defer_to, {.id = options.id});
+    if (under_wrapper && behaviour.defer_tag_without_pending_handoff)
+      out.marker(Marker::defer, {.id = options.id});
   }
 
   Claim claim = claim_perch(run, dir, handoff_child);
@@ -267,7 +219,7 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
   // deletes a message.
   const std::filesystem::path inbox = dir / kInboxDirName;
   if (behaviour.poll_consumes_a_waiting_message) {
-    if (auto code = consume_a_waiting_message(options, inbox)) return *code;
+    if (auto code = faults::consume_a_waiting_message(options, inbox)) return *code;
   }
   std::set<std::string> announced = inbox_names(inbox);
   auto pulse_due = pulse_deadline(options);
@@ -275,9 +227,9 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
     // The chain root relays to a newer copy, holding the perch meanwhile;
     // the copy takes it over as a handoff child and gives it back.
     if (!handoff_child && !under_wrapper) {
-      const bool look = first || !run.behaviour.root_looks_for_handoff_only_at_start;
+      const bool look = first || !run.tool.behaviour.root_looks_for_handoff_only_at_start;
       if (auto target = look ? watch.look_up() : std::nullopt) {
-        if (run.behaviour.relay_resets_inbox) empty_inbox(inbox);
+        if (run.tool.behaviour.relay_resets_inbox) faults::empty_inbox(inbox);
         if (auto code = relay(run, std::move(*target), watch, stop)) return *code;
       }
     } else if (!first) {
@@ -286,8 +238,9 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
       }
     }
     if (const auto signal = stop.received()) {
-      std::cerr << "poll " << options.id << ": stopped by " << stop_signal_name(*signal) << '\n';
-      return stopped_exit_code(*signal);
+      std::cerr << "poll " << options.id << ": stopped by " << platform::stop_signal_name(*signal)
+                << '\n';
+      return platform::stopped_exit_code(*signal);
     }
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {

@@ -1,12 +1,12 @@
 #include <iostream>
 
 #include "commands/commands.h"
-#include "environment.h"
-#include "perch.h"
+#include "perches/perch.h"
+#include "settings.h"
 
 namespace tool {
 
-int run_whoami() {
+int run_whoami(const cli::commands::Whoami&, const Invocation&) {
   const auto session = env_var(kSessionIdVariable);
   if (!session || session->empty()) {
     std::cerr << "whoami: " << kSessionIdVariable

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#ifdef __linux__
+#include "platform/detail/proc_stat_linux.h"
+#endif
 
 namespace platform_testing {
 
@@ -23,10 +25,12 @@ WatchedProcess::~WatchedProcess() {
 
 bool WatchedProcess::running() const {
   if (id_ <= 0 || ::kill(static_cast<pid_t>(id_), 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(id_) + "/stat");
-  const std::string text(std::istreambuf_iterator<char>(stat), {});
-  const auto state = text.rfind(") ");
-  return state == std::string::npos || text.compare(state + 2, 1, "Z") != 0;
+#ifdef __linux__
+  const auto stat = platform::linux_proc::read_proc_stat(static_cast<pid_t>(id_));
+  return !stat || !stat->zombie;
+#else
+  return true;
+#endif
 }
 
 bool WatchedProcess::ends_soon() const {

@@ -1,0 +1,64 @@
+// Files that several processes share: atomic replacement, the file lock and
+// file stamps.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+
+#include "platform/atomic_file.h"
+#include "platform/file_lock.h"
+#include "platform/file_stamp.h"
+#include "platform/testing/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using SharedFiles = platform_testing::ScratchDirTest;
+
+TEST_F(SharedFiles, AReplacementLeavesOnlyTheNewBytes) {
+  write(path("info.json"), "old");
+  ASSERT_FALSE(platform::replace_file_atomically(path("info.json"), "new"));
+  EXPECT_EQ(read(path("info.json")), "new");
+  EXPECT_EQ(entries(), 1u) << "no temporary file may be left";
+}
+
+TEST_F(SharedFiles, AFailedReplacementSaysWhyAndLeavesNothing) {
+  fs::create_directory(path("info.json"));  // a directory cannot be replaced by a file
+  const std::error_code error = platform::replace_file_atomically(path("info.json"), "new");
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(error.message().empty());
+  EXPECT_TRUE(fs::is_directory(path("info.json")));
+  EXPECT_EQ(entries(), 1u) << "the temporary file must be removed";
+  EXPECT_TRUE(platform::replace_file_atomically(path("missing/info.json"), "x"));
+}
+
+TEST_F(SharedFiles, AFileLockIsHeldByOneHolderAtATime) {
+  std::error_code error;
+  auto first = platform::FileLock::acquire(path("p1.lock"), error);
+  ASSERT_TRUE(first) << error.message();
+  std::atomic<bool> second_holds{false};
+  auto second = std::async(std::launch::async, [&] {
+    std::error_code second_error;
+    auto lock = platform::FileLock::acquire(dir_.path() / "p1.lock", second_error);
+    second_holds = lock.has_value();
+  });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "a second holder got the lock while the first held it";
+  first.reset();
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(second_holds);
+}
+
+TEST_F(SharedFiles, AStampChangesWithTheSizeAndIsNoneForAMissingFile) {
+  EXPECT_FALSE(platform::file_stamp(path("none")).has_value());
+  write(path("manifest"), "{}");
+  const auto before = platform::file_stamp(path("manifest"));
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(platform::file_stamp(path("manifest")), before) << "an unchanged file, a new stamp";
+  write(path("manifest"), "{\"plugins\":{}}");
+  EXPECT_NE(platform::file_stamp(path("manifest")), before);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The decisions of the reference tool's rules that its deliberate faults
+// change. A default-constructed Behaviour is the correct tool; each row of
+// the fault table (faults.cpp) turns one knob, and a rule keeps a one-line
+// branch on it whose action is in fault_actions.h. Faults that replace a
+// collaborator instead (the launcher, the installation, liveness, the
+// psyche perch's set-up) are decorators, built in fault_wiring.cpp.
+#pragma once
+
+namespace tool {
+
+struct Behaviour {
+  // start-up handoff
+  bool trampoline_ignores_guard = false;
+  bool guard_notice_on_stderr = false;        // says that the guard is set
+  bool handoff_line_without_handoff = false;  // when no copy is pending
+  // poll
+  bool guard_applies_to_handoff_child = false;  // the duplicate guard refuses it too
+  bool handoff_child_quits_at_start = false;    // with exit code 1, before anything else
+  bool handoff_child_resets_inbox = false;
+  bool handoff_child_never_exits = false;          // hangs where it would bubble up
+  bool defer_tag_without_pending_handoff = false;  // under a wrapper, with nothing to defer to
+  bool poll_consumes_a_waiting_message = false;
+  bool claim_unlocked_between_check_and_write = false;  // polls started together all claim
+  // the chain root's relay
+  bool root_looks_for_handoff_only_at_start = false;
+  bool relay_resets_inbox = false;  // the root runs its set-up again as it hands off
+  bool relay_ends_when_copy_bubbles = false;
+  // live start
+  bool live_start_leaves_daemon = false;  // a detached background copy that outlives it
+
+  bool operator==(const Behaviour&) const = default;
+};
+
+}  // namespace tool

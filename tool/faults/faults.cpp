@@ -1,0 +1,93 @@
+#include "faults/faults.h"
+
+#include "faults/fault_wiring.h"
+#include "settings.h"
+
+namespace tool {
+namespace {
+
+constexpr Fault kFaults[] = {
+    // start-up handoff
+    {.name = "trampoline-marker-on-stdout", .output = Restream{Marker::trampoline, Stream::out}},
+    {.name = "trampoline-marker-without-path",
+     .output = Retarget{Marker::trampoline, "the newer copy"}},
+    {.name = "trampoline-exec-fails", .launcher = LauncherFault::exec_fails},
+    {.name = "trampoline-spawn-fails", .launcher = LauncherFault::spawn_fails},
+    {.name = "trampoline-despite-guard", .behaviour = {.trampoline_ignores_guard = true}},
+    {.name = "trampoline-to-self", .installation = InstallationFault::running_copy_counts_as_newer},
+    {.name = "exit-2-after-trampoline", .output = Recode{Exit::guarded_run, 2}},
+    {.name = "guard-notice-on-stderr", .behaviour = {.guard_notice_on_stderr = true}},
+    // help and list
+    {.name = "help-exits-1", .output = Recode{Exit::help, 1}},
+    {.name = "help-without-banner", .output = Reword{Marker::help, "Ruvaziv vesk messaging", ""}},
+    {.name = "list-exits-1", .output = Recode{Exit::list, 1}},
+    {.name = "list-without-hint", .output = Restream{Marker::no_listeners_hint, Stream::none}},
+    {.name = "trampoline-word-for-missing-manifest",
+     .installation = InstallationFault::words_for_missing_manifest},
+    {.name = "trampoline-word-for-malformed-manifest",
+     .installation = InstallationFault::words_for_malformed_manifest},
+    {.name = "handoff-line-in-pass-through", .behaviour = {.handoff_line_without_handoff = true}},
+    // poll
+    {.name = "duplicate-without-marker", .output = Reword{Marker::duplicate, "DUPLICATE: ", ""}},
+    {.name = "duplicate-exits-0", .output = Recode{Exit::duplicate, 0}},
+    {.name = "handoff-child-not-bypassing-guard",
+     .behaviour = {.guard_applies_to_handoff_child = true}},
+    {.name = "handoff-child-exits-1", .behaviour = {.handoff_child_quits_at_start = true}},
+    {.name = "handoff-child-recreates-inbox", .behaviour = {.handoff_child_resets_inbox = true}},
+    {.name = "poll-consumes-a-waiting-message",
+     .behaviour = {.poll_consumes_a_waiting_message = true}},
+    {.name = "bubble-exits-2", .output = Recode{Exit::bubble, 2}},
+    {.name = "bubble-tag-with-space",
+     .output = Reword{Marker::bubble, "HANDOFF_BUBBLE:", "HANDOFF_BUBBLE: "}},
+    {.name = "bubble-and-relay-marker", .output = Follow{Marker::bubble, Marker::relay}},
+    {.name = "handoff-child-never-exits", .behaviour = {.handoff_child_never_exits = true}},
+    {.name = "defer-exits-42", .output = Recode{Exit::defer, 42}},
+    {.name = "defer-tag-with-space",
+     .output = Reword{Marker::defer, "HANDOFF_DEFER:", "HANDOFF_DEFER: "}},
+    {.name = "defer-and-relay-marker", .output = Follow{Marker::defer, Marker::relay}},
+    {.name = "defer-tag-without-pending-handoff",
+     .behaviour = {.defer_tag_without_pending_handoff = true}},
+    {.name = "pulse-on-stderr", .output = Restream{Marker::pulse, Stream::err}},
+    {.name = "pulse-exits-1", .output = Recode{Exit::pulse, 1}},
+    // perch claims
+    {.name = "claim-checks-then-registers-unlocked",
+     .behaviour = {.claim_unlocked_between_check_and_write = true}},
+    {.name = "duplicate-guard-trusts-dead-holder", .trusts_dead_holders = true},
+    // the chain root's relay
+    {.name = "root-ignores-late-handoff",
+     .behaviour = {.root_looks_for_handoff_only_at_start = true}},
+    {.name = "relay-drops-copy-output", .launcher = LauncherFault::relay_drops_output},
+    {.name = "relay-exit-code-lost", .output = Recode{Exit::relayed, 1}},
+    {.name = "relay-resets-inbox", .behaviour = {.relay_resets_inbox = true}},
+    {.name = "relay-ends-on-bubble", .behaviour = {.relay_ends_when_copy_bubbles = true}},
+    {.name = "relay-root-abandons-copy", .launcher = LauncherFault::relay_abandons_copy},
+    // live start
+    {.name = "psyche-ready-only-flat", .psyche = PsycheFault::flat_only},
+    {.name = "psyche-perch-in-both-places", .psyche = PsycheFault::nested_and_flat},
+    {.name = "relocation-leaves-flat-dir", .psyche = PsycheFault::relocation_copies},
+    {.name = "relocation-drops-record", .psyche = PsycheFault::relocation_discards},
+    {.name = "live-start-leaves-daemon", .behaviour = {.live_start_leaves_daemon = true}},
+};
+
+}  // namespace
+
+int Fault::changes() const {
+  return (behaviour != Behaviour{}) + !std::holds_alternative<std::monostate>(output) +
+         (launcher != LauncherFault::none) + (installation != InstallationFault::none) +
+         trusts_dead_holders + (psyche != PsycheFault::none);
+}
+
+std::span<const Fault> fault_table() {
+  return kFaults;
+}
+
+std::optional<Fault> configured_fault(std::string_view built_in) {
+  const auto name = env_var(kFaultVariable).value_or(std::string(built_in));
+  if (name.empty()) return Fault{};
+  for (const Fault& fault : kFaults) {
+    if (fault.name == name) return fault;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tool

@@ -1,0 +1,34 @@
+// A decorator of the installation for the deliberate faults of a look for a
+// newer copy: the running copy counts as newer, or a look that finds no
+// usable manifest says so where the correct tool is silent.
+#pragma once
+
+#include <cstdint>
+
+#include "handoff/installation.h"
+
+namespace tool {
+
+enum class InstallationFault : std::uint8_t {
+  none,
+  running_copy_counts_as_newer,
+  words_for_missing_manifest,
+  words_for_malformed_manifest,
+};
+
+class FaultyInstallation final : public Installation {
+ public:
+  FaultyInstallation(Installation& inner, InstallationFault fault) : inner_(inner), fault_(fault) {}
+
+  JsonFileRead read_manifest(const std::filesystem::path& file) override;
+  bool is_running_copy(const std::filesystem::path& candidate) override;
+
+ private:
+  Installation& inner_;
+  InstallationFault fault_;
+  // A waiting poll looks at the manifest again and again; the words are
+  // said once, by the first look, which is the start's.
+  bool spoken_ = false;
+};
+
+}  // namespace tool

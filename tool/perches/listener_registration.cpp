@@ -1,0 +1,57 @@
+#include "perches/listener_registration.h"
+
+#include <fstream>
+
+#include "perches/perch.h"
+#include "perches/perch_lock.h"
+
+namespace tool {
+
+std::optional<ListenerRegistration> ListenerRegistration::claim(
+    const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
+    bool reset_inbox, std::string& error) {
+  const std::filesystem::path inbox = dir / kInboxDirName;
+  std::error_code fs_error;
+  if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);
+  std::filesystem::create_directories(inbox, fs_error);
+  if (fs_error) {
+    error = "cannot create " + inbox.string() + ": " + fs_error.message();
+    return std::nullopt;
+  }
+  if (!std::filesystem::exists(dir / kReadyFileName, fs_error)) {
+    if (!std::ofstream(dir / kReadyFileName, std::ios::binary)) {
+      error = "cannot create " + (dir / kReadyFileName).string();
+      return std::nullopt;
+    }
+  }
+  if (!write_record(dir, record, error)) return std::nullopt;
+  return ListenerRegistration(dir, std::move(record), std::move(previous));
+}
+
+ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcept
+    : dir_(std::move(other.dir_)),
+      record_(std::move(other.record_)),
+      previous_(std::move(other.previous_)) {
+  other.dir_.clear();
+}
+
+ListenerRegistration::~ListenerRegistration() {
+  if (dir_.empty()) return;
+  std::error_code lock_error;
+  const auto lock = PerchLock::acquire(dir_, lock_error);
+  if (!lock) return;  // the perch is gone
+  RecordRead current = read_record(dir_);
+  // Someone else took the perch over meanwhile: it is theirs now.
+  if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;
+  std::string error;
+  if (previous_ && !names_own_process(*previous_) && record_online(*previous_)) {
+    write_record(dir_, *previous_, error);
+    return;
+  }
+  nlohmann::json offline = record_;
+  drop_process(offline);
+  offline["state"] = "offline";
+  write_record(dir_, offline, error);
+}
+
+}  // namespace tool

@@ -1,0 +1,83 @@
+// Perches: a listener's or agent's directory under the perches directory,
+// with its inbox, its ready marker and its record (info.json).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "perches/bounded_json.h"
+
+namespace tool {
+
+inline constexpr std::string_view kRecordFileName = "info.json";
+inline constexpr std::string_view kCorruptRecordFileName = "info.json.corrupt";
+inline constexpr std::string_view kInboxDirName = "inbox";
+inline constexpr std::string_view kReadyFileName = "ready";
+
+// A record is a few hundred bytes; these bound what a damaged or hostile
+// one can cost.
+inline constexpr JsonLimits kRecordLimits{1024 * 1024, 64};
+
+struct Perch {
+  std::string id;
+  std::filesystem::path dir;
+  nlohmann::json record;  // an object
+};
+
+struct RecordRead {
+  enum class State { missing, ok, malformed };
+  State state = State::missing;
+  nlohmann::json record;  // an object, when ok
+  std::string problem;    // "malformed info.json: ...", when malformed
+  std::string bytes;      // the file's bytes as read, when malformed
+};
+
+RecordRead read_record(const std::filesystem::path& dir);
+
+// Replaces dir/info.json atomically; false with `error` saying why.
+bool write_record(const std::filesystem::path& dir, const nlohmann::json& record,
+                  std::string& error);
+
+// Keeps the bytes of a malformed record as info.json.corrupt.
+bool keep_corrupt_record(const std::filesystem::path& dir, const std::string& bytes,
+                         std::string& error);
+
+// The record's process, when it names one.
+std::optional<std::int64_t> record_pid(const nlohmann::json& record);
+
+// This process, as a record names it: its pid and, where the system tells,
+// when it started.
+void name_own_process(nlohmann::json& record);
+
+// Takes the process out of a record whose process is done with the perch.
+void drop_process(nlohmann::json& record);
+
+// Whether the record names this very process.
+bool names_own_process(const nlohmann::json& record);
+
+// Whether the process the record names is running. A record that also
+// gives the start time names only the process that started then, not a
+// later one that reused the pid.
+bool record_process_running(const nlohmann::json& record);
+
+// Online: the record names a running process, or, naming none, is a live
+// agent that has not been stopped.
+bool record_online(const nlohmann::json& record);
+
+// Every perch under the perches directory that has a record, by id; a
+// record that cannot be read is reported on stderr and skipped. False with
+// `error` set when the perches directory exists but cannot be listed.
+bool scan_perches(std::vector<Perch>& perches, std::string& error);
+
+// Files waiting in a perch's inbox.
+std::size_t pending_count(const std::filesystem::path& dir);
+
+// "2026-12-17T00:00:00Z" for now.
+std::string utc_timestamp();
+
+}  // namespace tool

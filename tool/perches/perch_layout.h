@@ -1,0 +1,26 @@
+// Laying out a perch that `live start` keeps: its inbox, its ready marker
+// and its record, under its lock.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "perches/perch_lock.h"
+
+namespace tool {
+
+// The perch's lock, or nullopt with `error` saying why.
+std::optional<PerchLock> lock_perch(const std::filesystem::path& dir, std::string& error);
+
+// Inbox, ready marker and, unless one is there already, `record` (none for
+// a null `record`). The caller holds the perch's lock.
+bool lay_out_perch(const std::filesystem::path& dir, const nlohmann::json* record,
+                   std::string& error);
+
+// The same under the perch's lock, its parent directory created first.
+bool lay_out_locked_perch(const std::filesystem::path& dir, const nlohmann::json* record,
+                          std::string& error);
+
+}  // namespace tool

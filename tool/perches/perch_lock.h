@@ -1,0 +1,39 @@
+// The lock that every read-modify-write of a perch's record holds: an
+// exclusive lock on the file ID.lock beside the perch directory ID. Beside,
+// not inside, so that moving a perch directory (relocation) never moves a
+// lock or has to move a directory with an open file in it, which Windows
+// refuses. The operating system drops the lock when its holder ends, so a
+// crashed process never leaves a perch locked.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_lock.h"
+
+namespace tool {
+
+inline constexpr std::string_view kLockFileSuffix = ".lock";
+
+class PerchLock {
+ public:
+  // Blocks until this process holds the lock of the perch `dir`, whose
+  // parent directory must exist.
+  static std::optional<PerchLock> acquire(const std::filesystem::path& dir,
+                                          std::error_code& error) {
+    std::filesystem::path file = dir;
+    file += kLockFileSuffix;
+    auto lock = platform::FileLock::acquire(file, error);
+    if (!lock) return std::nullopt;
+    return PerchLock(std::move(*lock));
+  }
+
+ private:
+  explicit PerchLock(platform::FileLock lock) : lock_(std::move(lock)) {}
+  platform::FileLock lock_;
+};
+
+}  // namespace tool
