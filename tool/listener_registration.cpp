@@ -1,7 +1,5 @@
 #include "listener_registration.h"
 
-#include <fstream>
-
 #include "perch.h"
 #include "perch_lock.h"
 
@@ -10,20 +8,7 @@ namespace tool {
 std::optional<ListenerRegistration> ListenerRegistration::claim(
     const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
     bool reset_inbox, std::string& error) {
-  const std::filesystem::path inbox = dir / kInboxDirName;
-  std::error_code fs_error;
-  if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);
-  std::filesystem::create_directories(inbox, fs_error);
-  if (fs_error) {
-    error = "cannot create " + inbox.string() + ": " + fs_error.message();
-    return std::nullopt;
-  }
-  if (!std::filesystem::exists(dir / kReadyFileName, fs_error)) {
-    if (!std::ofstream(dir / kReadyFileName, std::ios::binary)) {
-      error = "cannot create " + (dir / kReadyFileName).string();
-      return std::nullopt;
-    }
-  }
+  if (!lay_out_perch_files(dir, reset_inbox, error)) return std::nullopt;
   if (!write_record(dir, record, error)) return std::nullopt;
   return ListenerRegistration(dir, std::move(record), std::move(previous));
 }

@@ -1,6 +1,7 @@
 // The reference build of vesk: hands off to a newer installed copy of
 // itself when there is one, and otherwise runs the command it was given.
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@
 #endif
 
 namespace {
+
+// The exit code of a run that ended on an internal error (sysexits'
+// EX_SOFTWARE).
+constexpr int kInternalErrorExitCode = 70;
 
 // Help and version go to stdout and succeed; parse errors, and help shown
 // for a command line that said nothing, go to stderr and fail.
@@ -63,5 +68,15 @@ int main(int argc, char** argv) {
   tool::StreamOutput plain(std::cout, std::cerr);
   tool::FaultyOutput out(plain, fault->output);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return run(args, fault->behaviour, out);
+  // The last guard: whatever escapes the commands (memory exhausted, say)
+  // ends the tool with a word and a code of its own rather than an abort;
+  // on the way out every registration gives its perch back.
+  try {
+    return run(args, fault->behaviour, out);
+  } catch (const std::exception& error) {
+    std::cerr << "vesk: internal error: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "vesk: internal error\n";
+  }
+  return kInternalErrorExitCode;
 }

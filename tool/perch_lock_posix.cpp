@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "perch_lock.h"
@@ -16,6 +17,19 @@ namespace {
 // name again. A few rounds settle any real race; more mean something keeps
 // removing the file.
 constexpr int kMaxAttempts = 8;
+
+// The lock is a regular file that no one reads: anything else there (a
+// FIFO, a device, a directory) is someone else's and is not opened twice.
+class NotRegularFileCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "perch lock"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+std::error_code not_a_regular_file() {
+  static const NotRegularFileCategory category;
+  return {1, category};
+}
 
 bool same_file(int fd, const std::filesystem::path& path) {
   struct stat held {};
@@ -31,9 +45,19 @@ std::optional<PerchLock> PerchLock::acquire(const std::filesystem::path& dir,
   std::filesystem::path path = dir;
   path += kLockFileSuffix;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Not through a link (O_NOFOLLOW: a dangling one would create its
+    // target), and without waiting for a writer should it be a FIFO.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
-      error = {errno, std::generic_category()};
+      error =
+          errno == EISDIR ? not_a_regular_file() : std::error_code(errno, std::generic_category());
+      return std::nullopt;
+    }
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      error = not_a_regular_file();
+      ::close(fd);
       return std::nullopt;
     }
     int status;

@@ -128,8 +128,7 @@ std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
   auto waiting = list_directory(inbox, error);
   if (waiting.empty()) return std::nullopt;
   std::sort(waiting.begin(), waiting.end());
-  std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\""
-            << waiting.front().filename().string() << "\">" << std::endl;
+  std::cout << message_event(options.id, waiting.front().filename().string()) << std::flush;
   std::filesystem::remove(waiting.front(), error);
   return options.once ? std::optional(0) : std::nullopt;
 }
@@ -191,6 +190,7 @@ using Claim = std::variant<ListenerRegistration, Refused, std::string>;  // or a
 // handoff child takes over from its chain root. A malformed record is
 // reported and kept aside, not silently replaced.
 Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool handoff_child) {
+  if (auto problem = link_problem(dir)) return *problem;
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
@@ -300,8 +300,7 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
     if (stop.received()) continue;
     for (const std::string& name : inbox_names(inbox)) {
       if (!announced.insert(name).second) continue;
-      std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\"" << name << "\">"
-                << std::endl;
+      std::cout << message_event(options.id, name) << std::flush;
       if (options.once) return 0;
       pulse_due = pulse_deadline(options);
     }
