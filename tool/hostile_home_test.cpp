@@ -11,6 +11,8 @@
 #include "testing/vesk_home.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +207,44 @@ TEST(NotRegularFile, AWaitingPollStaysInterruptible) {
   const VeskRun run = poll.get();
   expect_ended_normally(run, "poll");
   EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+}
+
+// The processes whose environment holds `entry` (NAME=value): the tool runs
+// of one test home.
+std::vector<pid_t> processes_with(const std::string& entry) {
+  std::vector<pid_t> pids;
+  for (const auto& dir : fs::directory_iterator("/proc")) {
+    const std::string name = dir.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environ = read_text(dir.path() / "environ");
+    std::size_t start = 0;
+    for (std::size_t end; (end = environ.find('\0', start)) != std::string::npos; start = end + 1) {
+      if (environ.compare(start, end - start, entry) == 0) pids.push_back(std::stoi(name));
+    }
+  }
+  return pids;
+}
+
+// A lock that another process holds for good (anyone may lock the file)
+// keeps a poll waiting, but never past a request to stop.
+TEST(HeldLock, AWaitingPollStaysInterruptible) {
+  const VeskHome home;
+  fs::create_directories(home.perches());
+  const int held = ::open((home.perches() / "z.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto poll = home.start({"poll", "z", "listen", "--once", "--pulse-interval", "1"}, kSession,
+                         std::chrono::seconds(10));
+  const std::string kiv_home = "KIV_HOME=" + (home.path() / ".kiv").string();
+  std::vector<pid_t> pids;
+  ASSERT_TRUE(wait_until([&] { return !(pids = processes_with(kiv_home)).empty(); }));
+  std::this_thread::sleep_for(milliseconds(300));  // into its wait for the lock
+  for (const pid_t pid : pids)
+    ::kill(pid, SIGTERM);
+  const VeskRun run = poll.get();
+  ::close(held);
+  EXPECT_FALSE(run.timed_out) << "a stop request did not end the wait: " << run.err;
+  EXPECT_NE(run.code, 0) << run.err;
 }
 
 // --- names that would forge output ----------------------------------------

@@ -6,6 +6,8 @@
 // however it ends, so a crashed process never leaves a perch locked.
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -23,8 +25,13 @@ inline constexpr std::string_view kLockFileSuffix = ".lock";
 class PerchLock {
  public:
   // Blocks until this process holds the lock of the perch `dir`, whose
-  // parent directory must exist.
-  static std::optional<PerchLock> acquire(const std::filesystem::path& dir, std::error_code& error);
+  // parent directory must exist. With `keep_waiting`, tries again and again
+  // instead, calling it between tries (it should pause briefly), and gives
+  // up with `operation_canceled` once it returns false: a process that must
+  // stay interruptible, or bounded, never waits for a holder that does not
+  // let go.
+  static std::optional<PerchLock> acquire(const std::filesystem::path& dir, std::error_code& error,
+                                          const std::function<bool()>& keep_waiting = {});
 
   PerchLock(PerchLock&& other) noexcept;
   PerchLock& operator=(PerchLock&&) = delete;

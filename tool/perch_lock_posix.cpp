@@ -41,7 +41,8 @@ bool same_file(int fd, const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<PerchLock> PerchLock::acquire(const std::filesystem::path& dir,
-                                            std::error_code& error) {
+                                            std::error_code& error,
+                                            const std::function<bool()>& keep_waiting) {
   std::filesystem::path path = dir;
   path += kLockFileSuffix;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
@@ -61,7 +62,17 @@ std::optional<PerchLock> PerchLock::acquire(const std::filesystem::path& dir,
       return std::nullopt;
     }
     int status;
-    while ((status = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    if (keep_waiting) {
+      while ((status = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 &&
+             (errno == EWOULDBLOCK || errno == EINTR)) {
+        if (!keep_waiting()) {
+          errno = ECANCELED;
+          break;
+        }
+      }
+    } else {
+      while ((status = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
     }
     if (status != 0) {
       error = {errno, std::generic_category()};

@@ -7,7 +7,8 @@
 namespace tool {
 
 std::optional<PerchLock> PerchLock::acquire(const std::filesystem::path& dir,
-                                            std::error_code& error) {
+                                            std::error_code& error,
+                                            const std::function<bool()>& keep_waiting) {
   std::filesystem::path path = dir;
   path += kLockFileSuffix;
   // Shared for everything: the lock is the byte range, not the file.
@@ -18,10 +19,19 @@ std::optional<PerchLock> PerchLock::acquire(const std::filesystem::path& dir,
     error = {static_cast<int>(::GetLastError()), std::system_category()};
     return std::nullopt;
   }
-  OVERLAPPED whole_file{};
-  if (!::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole_file)) {
-    error = {static_cast<int>(::GetLastError()), std::system_category()};
-    return std::nullopt;
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (keep_waiting ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+  for (;;) {
+    OVERLAPPED whole_file{};
+    if (::LockFileEx(file.get(), flags, 0, MAXDWORD, MAXDWORD, &whole_file)) break;
+    const DWORD failure = ::GetLastError();
+    if (!keep_waiting || failure != ERROR_LOCK_VIOLATION) {
+      error = {static_cast<int>(failure), std::system_category()};
+      return std::nullopt;
+    }
+    if (!keep_waiting()) {
+      error = std::make_error_code(std::errc::operation_canceled);
+      return std::nullopt;
+    }
   }
   return PerchLock(std::move(file));
 }
