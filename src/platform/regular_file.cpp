@@ -21,7 +21,7 @@ RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t
   const auto type = std::filesystem::status(file, read.error).type();
   if (type == std::filesystem::file_type::not_found) return {};
   if (read.error) return {RegularFileRead::Status::failed, {}, read.error};
-  if (type != std::filesystem::file_type::regular) return {RegularFileRead::Status::not_regular};
+  if (type != std::filesystem::file_type::regular) return {RegularFileRead::Status::not_regular, {}, {}};
   std::ifstream in(file, std::ios::binary);
   read.bytes.resize(max_bytes + 1);
   in.read(read.bytes.data(), static_cast<std::streamsize>(read.bytes.size()));
