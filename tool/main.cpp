@@ -1,6 +1,7 @@
 // The reference build of vesk: hands off to a newer installed copy of
 // itself when there is one, and otherwise runs the command it was given.
 #include <csignal>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@
 #endif
 
 namespace {
+
+// The exit code of a run that ended on an internal error (sysexits'
+// EX_SOFTWARE).
+constexpr int kInternalErrorExitCode = 70;
 
 // Help and version go to stdout and succeed; parse errors, and help shown
 // for a command line that said nothing, go to stderr and fail.
@@ -63,7 +68,17 @@ int main(int argc, char** argv) {
   tool::NestedPsyche psyche;
   const tool::Behaviour correct;
   const tool::Collaborators system{out, launcher, installation, liveness, psyche, correct};
-  return tool::run_with_configured_fault(
-      system, out, VESK_BUILT_IN_FAULT,
-      [&](const tool::Collaborators& collaborators) { return run(args, collaborators); });
+  // The last guard: whatever escapes the commands (memory exhausted, say)
+  // ends the tool with a word and a code of its own rather than an abort;
+  // on the way out every registration gives its perch back.
+  try {
+    return tool::run_with_configured_fault(
+        system, out, VESK_BUILT_IN_FAULT,
+        [&](const tool::Collaborators& collaborators) { return run(args, collaborators); });
+  } catch (const std::exception& error) {
+    std::cerr << "vesk: internal error: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "vesk: internal error\n";
+  }
+  return kInternalErrorExitCode;
 }

@@ -54,6 +54,20 @@ struct Line {
 
 Line render(Marker marker, const Subject& subject);
 
+// The line a poll prints for a message file that arrived, newline included:
+// <EVENT type="message" perch="ID" file="NAME">. The id and the name come
+// from the file system and are quoted as attribute values, so that no name
+// can end the line or the attribute early.
+std::string message_event(std::string_view perch, std::string_view file);
+
+// `text` as an XML attribute value: &, <, >, " and control characters as
+// character references.
+std::string attribute_value(std::string_view text);
+
+// `text` for a diagnostic line: control characters and backslashes as \xNN
+// escapes, so that a name from the file system stays on its line.
+std::string printable(std::string_view text);
+
 class Output {
  public:
   virtual ~Output() = default;

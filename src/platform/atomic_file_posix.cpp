@@ -6,20 +6,18 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/detail/last_error_posix.h"
 
 namespace platform {
-namespace {
 
-std::error_code last_error() {
-  return {errno, std::generic_category()};
-}
+namespace {
 
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return last_error();
+      return detail::last_error();
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -33,11 +31,11 @@ std::error_code replace_file_atomically(const std::filesystem::path& target,
   // mkstemp makes the name unique among every writer at once.
   std::string temporary = target.string() + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return last_error();
+  if (fd < 0) return detail::last_error();
   std::error_code error = write_all(fd, bytes);
-  if (!error && ::fsync(fd) != 0) error = last_error();
-  if (::close(fd) != 0 && !error) error = last_error();
-  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = last_error();
+  if (!error && ::fsync(fd) != 0) error = detail::last_error();
+  if (::close(fd) != 0 && !error) error = detail::last_error();
+  if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = detail::last_error();
   if (error) ::unlink(temporary.c_str());
   return error;
 }

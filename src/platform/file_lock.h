@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -18,8 +19,16 @@ namespace platform {
 class FileLock {
  public:
   // Blocks until this process holds the lock of `file`, which is created
-  // when missing (its directory must exist) and is never removed.
-  static std::optional<FileLock> acquire(const std::filesystem::path& file, std::error_code& error);
+  // when missing (its directory must exist) and is never removed. With
+  // `keep_waiting`, tries again and again instead, calling it between tries
+  // (it should pause briefly), and gives up with `operation_canceled` once
+  // it returns false: a process that must stay interruptible, or bounded,
+  // never waits for a holder that does not let go (anyone who may open the
+  // file may lock it). The file is not opened through a symbolic link, and
+  // anything but a regular file there (a FIFO, a directory) is
+  // `not_a_regular_file()` (regular_file.h).
+  static std::optional<FileLock> acquire(const std::filesystem::path& file, std::error_code& error,
+                                         const std::function<bool()>& keep_waiting = {});
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&&) = delete;

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/file_lock.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 namespace {
@@ -24,21 +26,38 @@ bool same_file(int fd, const std::filesystem::path& path) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// Locks `fd`, waiting as `keep_waiting` says; 0 or an errno value.
+int lock_exclusively(int fd, const std::function<bool()>& keep_waiting) {
+  for (;;) {
+    if (::flock(fd, keep_waiting ? LOCK_EX | LOCK_NB : LOCK_EX) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || !keep_waiting) return errno;
+    if (!keep_waiting()) return ECANCELED;
+  }
+}
+
 }  // namespace
 
-std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file,
-                                          std::error_code& error) {
+std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file, std::error_code& error,
+                                          const std::function<bool()>& keep_waiting) {
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Not through a link (O_NOFOLLOW: a dangling one would create its
+    // target), and without waiting for a writer should it be a FIFO.
+    const int fd =
+        ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
-      error = {errno, std::generic_category()};
+      error =
+          errno == EISDIR ? not_a_regular_file() : std::error_code(errno, std::generic_category());
       return std::nullopt;
     }
-    int status;
-    while ((status = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      error = not_a_regular_file();
+      ::close(fd);
+      return std::nullopt;
     }
-    if (status != 0) {
-      error = {errno, std::generic_category()};
+    if (const int failure = lock_exclusively(fd, keep_waiting)) {
+      error = {failure, std::generic_category()};
       ::close(fd);
       return std::nullopt;
     }

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// It exists and has not ended, or belongs to someone else.
+// It exists and has not ended (a zombie, ended but not yet reaped by its
+// parent, has), whoever it belongs to.
 bool process_alive(std::int64_t pid);
 
 // When `pid` started, in the system's own unit (clock ticks since boot on

@@ -17,9 +17,16 @@ bool is_pid(std::int64_t pid) {
 
 }  // namespace
 
+// A zombie has ended; only its parent has not reaped it yet.
 bool process_alive(std::int64_t pid) {
   // EPERM: the process exists but belongs to someone else.
-  return is_pid(pid) && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+  if (!is_pid(pid) || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
+#ifdef __linux__
+  const auto stat = linux_proc::read_proc_stat(static_cast<pid_t>(pid));
+  return !stat || !stat->zombie;
+#else
+  return true;
+#endif
 }
 
 std::optional<std::uint64_t> process_start_time(std::int64_t pid) {

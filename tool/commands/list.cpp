@@ -10,7 +10,7 @@ namespace {
 
 std::string tag_of(const Perch& perch, bool online) {
   if (!online) return "OFFLINE";
-  std::string tag = perch.record.value("state", std::string("perch"));
+  std::string tag = text_field(perch.record, "state", "perch");
   std::transform(tag.begin(), tag.end(), tag.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return tag;

@@ -48,8 +48,7 @@ int stop_one(const std::string& id) {
       std::cerr << "live stop: " << id << ": " << (lock ? read.problem : error) << '\n';
       return 1;
     }
-    if (read.state == RecordRead::State::missing ||
-        read.record.value("mode", std::string()) != "live") {
+    if (read.state == RecordRead::State::missing || text_field(read.record, "mode") != "live") {
       std::cerr << "live stop: no live agent '" << id << "'\n";
       return 1;
     }
@@ -80,11 +79,22 @@ bool prepare_start(const cli::live::Start& options, PsycheSetup& psyche, std::st
   return prepared;
 }
 
+// The process that holds the perch of `read`, when one is running.
+std::optional<std::int64_t> running_holder(const RecordRead& read) {
+  if (read.state != RecordRead::State::ok || !record_process_running(read.record))
+    return std::nullopt;
+  return record_pid(read.record);
+}
+
 // The agent's record as a start leaves it: the one there, live again, or a
 // new one.
 nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead existing) {
   if (existing.state == RecordRead::State::ok) {
+    // A perch a poll used names its mode `listen`, and the poll's process
+    // has gone (a running one refuses the start): it is an agent's now.
+    existing.record["mode"] = "live";
     existing.record["state"] = "live";
+    drop_process(existing.record);
     return std::move(existing.record);
   }
   nlohmann::json agent = {{"vesk_id", options.id},
@@ -106,25 +116,35 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
     return 2;
   }
   const fs::path dir = perches_dir() / options.id;
+  if (auto problem = link_problem(dir)) {
+    std::cerr << "live start: " << *problem << '\n';
+    return 1;
+  }
   std::error_code fs_error;
-  const bool made_perch = !fs::exists(dir, fs_error);
+  const bool made_perch = !fs::exists(fs::symlink_status(dir, fs_error));
+  fs::create_directories(dir, fs_error);
+  if (fs_error) {
+    std::cerr << "live start: cannot create " << dir.string() << ": " << fs_error.message() << '\n';
+    return 1;
+  }
   std::string error;
-  bool started = false;
   {
-    fs::create_directories(dir, fs_error);
-    const auto lock = fs_error ? std::nullopt : lock_perch(dir, error);
-    if (fs_error) error = "cannot create " + dir.string() + ": " + fs_error.message();
+    const auto lock = lock_perch(dir, error);
     RecordRead existing = lock ? read_record(dir) : RecordRead{};
     if (existing.state == RecordRead::State::malformed) error = existing.problem;
-    started = lock && existing.state != RecordRead::State::malformed &&
-              prepare_start(options, run.tool.psyche, error) &&
-              lay_out_perch(dir, nullptr, error) &&
-              write_record(dir, live_agent_record(options, std::move(existing)), error);
-  }
-  if (!started) {
-    if (!error.empty()) std::cerr << "live start: " << error << '\n';
-    if (made_perch) fs::remove_all(dir, fs_error);
-    return 1;
+    if (const auto holder = running_holder(existing)) {
+      error = "perch " + options.id + " is held by process " + std::to_string(*holder);
+    }
+    const bool started = lock && error.empty() && prepare_start(options, run.tool.psyche, error) &&
+                         lay_out_perch(dir, nullptr, error) &&
+                         write_record(dir, live_agent_record(options, std::move(existing)), error);
+    if (!started) {
+      if (!error.empty()) std::cerr << "live start: " << error << '\n';
+      // Still under the lock: a poll of this id waits for it, then finds
+      // either the whole perch or none.
+      if (made_perch) fs::remove_all(dir, fs_error);
+      return 1;
+    }
   }
   if (run.tool.behaviour.live_start_leaves_daemon) faults::leave_daemon(options.id);
   std::cout << "started live agent " << options.id << '\n';
@@ -152,7 +172,7 @@ int run_live_stop(const cli::live::Stop& options, const Invocation&) {
       return 1;
     }
     for (const Perch& perch : perches) {
-      if (perch.record.value("state", std::string()) != "live") continue;
+      if (text_field(perch.record, "state") != "live") continue;
       if (options.id && perch.id == *options.id) continue;
       status = std::max(status, stop_one(perch.id));
     }

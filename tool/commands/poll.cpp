@@ -126,6 +126,12 @@ std::optional<std::int64_t> other_holder(const RecordRead& read, const Liveness&
   return record_pid(read.record);
 }
 
+int report_stop(const cli::commands::Poll& options, int signal) {
+  std::cerr << "poll " << options.id << ": stopped by " << platform::stop_signal_name(signal)
+            << '\n';
+  return platform::stopped_exit_code(signal);
+}
+
 int refuse(const PollRun& run, std::int64_t holder) {
   const std::string pid = std::to_string(holder);
   run.tool.out.marker(Marker::duplicate, {.id = run.options.id, .detail = pid});
@@ -141,11 +147,15 @@ using Claim = std::variant<ListenerRegistration, Refused, std::string>;  // or a
 // one step under the perch's lock: of polls started at once, one wins. A
 // handoff child takes over from its chain root. A malformed record is
 // reported and kept aside, not silently replaced.
-Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool handoff_child) {
+Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool handoff_child,
+                  platform::StopSignals& stop) {
+  if (auto problem = link_problem(dir)) return *problem;
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
-  auto lock = PerchLock::acquire(dir, fs_error);
+  // A request to stop ends the wait for a holder that does not let go.
+  auto lock = PerchLock::acquire(dir, fs_error,
+                                 [&] { return !stop.wait_for(std::chrono::milliseconds(20)); });
   if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
 
   RecordRead previous = read_record(dir);
@@ -205,9 +215,10 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
       out.marker(Marker::defer, {.id = options.id});
   }
 
-  Claim claim = claim_perch(run, dir, handoff_child);
+  Claim claim = claim_perch(run, dir, handoff_child, stop);
   if (const auto* refused = std::get_if<Refused>(&claim)) return refuse(run, refused->holder);
   if (const auto* error = std::get_if<std::string>(&claim)) {
+    if (const auto signal = stop.received()) return report_stop(options, *signal);
     std::cerr << "poll: " << *error << '\n';
     return 1;
   }
@@ -237,11 +248,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
         return handoff_child ? bubble(run, *target) : defer(run, *target);
       }
     }
-    if (const auto signal = stop.received()) {
-      std::cerr << "poll " << options.id << ": stopped by " << platform::stop_signal_name(*signal)
-                << '\n';
-      return platform::stopped_exit_code(*signal);
-    }
+    if (const auto signal = stop.received()) return report_stop(options, *signal);
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {
       out.marker(Marker::pulse, {});
@@ -253,8 +260,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
     if (stop.received()) continue;
     for (const std::string& name : inbox_names(inbox)) {
       if (!announced.insert(name).second) continue;
-      std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\"" << name << "\">"
-                << std::endl;
+      std::cout << message_event(options.id, name) << std::flush;
       if (options.once) return 0;
       pulse_due = pulse_deadline(options);
     }

@@ -21,7 +21,7 @@ int run_whoami(const cli::commands::Whoami&, const Invocation&) {
   }
   int found = 0;
   for (const Perch& perch : perches) {
-    if (perch.record.value("session_id", std::string()) != *session) continue;
+    if (text_field(perch.record, "session_id") != *session) continue;
     if (!record_online(perch.record)) continue;
     std::cout << perch.id << '\n';
     ++found;

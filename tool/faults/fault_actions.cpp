@@ -5,6 +5,7 @@
 #include <iostream>
 #include <thread>
 
+#include "output.h"
 #include "perches/directory_listing.h"
 #include "platform/current_executable.h"
 #include "platform/detached_process.h"
@@ -33,8 +34,7 @@ std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
   auto waiting = list_directory(inbox, error);
   if (waiting.empty()) return std::nullopt;
   std::sort(waiting.begin(), waiting.end());
-  std::cout << "<EVENT type=\"message\" perch=\"" << options.id << "\" file=\""
-            << waiting.front().filename().string() << "\">" << std::endl;
+  std::cout << message_event(options.id, waiting.front().filename().string()) << std::flush;
   std::filesystem::remove(waiting.front(), error);
   return options.once ? std::optional(0) : std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "perches/bounded_json.h"
 
-#include <fstream>
+#include "platform/regular_file.h"
 
 namespace tool {
 
@@ -31,29 +31,26 @@ std::optional<std::string> depth_problem(std::string_view text, std::size_t max_
 }
 
 JsonFileRead read_json_file(const std::filesystem::path& file, const JsonLimits& limits) {
+  using Status = platform::RegularFileRead::Status;
+  platform::RegularFileRead file_read = platform::read_regular_file(file, limits.max_bytes);
   JsonFileRead read;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error) && !error) return read;  // missing
-    read.status = JsonFileRead::Status::rejected;
-    read.problem = "cannot be read";
-    return read;
-  }
+  if (file_read.status == Status::missing) return read;
   read.status = JsonFileRead::Status::rejected;
-  read.bytes.resize(limits.max_bytes + 1);
-  in.read(read.bytes.data(), static_cast<std::streamsize>(read.bytes.size()));
-  if (in.bad()) {
-    read.bytes.clear();
-    read.problem = "cannot be read";
-    return read;
-  }
-  read.bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (read.bytes.size() > limits.max_bytes) {
-    read.bytes.resize(limits.max_bytes);
-    read.problem = "larger than " + std::to_string(limits.max_bytes) + " bytes";
-    read.too_large = true;
-    return read;
+  read.bytes = std::move(file_read.bytes);
+  switch (file_read.status) {
+    case Status::not_regular:
+      read.problem = "not a regular file";
+      return read;
+    case Status::failed:
+      read.problem = "cannot be read: " + file_read.error.message();
+      return read;
+    case Status::too_large:
+      read.problem = "larger than " + std::to_string(limits.max_bytes) + " bytes";
+      read.too_large = true;
+      return read;
+    case Status::missing:
+    case Status::ok:
+      break;
   }
   if (auto problem = depth_problem(read.bytes, limits.max_depth)) {
     read.problem = std::move(*problem);

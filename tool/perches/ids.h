@@ -15,7 +15,8 @@ inline constexpr std::size_t kMaxIdBytes = 200;
 // Why `id` cannot name a perch, or nullopt when it can: it must be
 // non-empty, at most kMaxIdBytes long, hold no path separator, colon or
 // control character, and not be "." or "..", so that it never leaves the
-// perches directory.
+// perches directory, nor end in ".lock", so that it never names the lock
+// file of another perch.
 std::optional<std::string> invalid_id_reason(std::string_view id);
 
 }  // namespace tool

@@ -1,29 +1,22 @@
 #include "perches/listener_registration.h"
 
-#include <fstream>
+#include <chrono>
+#include <thread>
 
 #include "perches/perch.h"
 #include "perches/perch_lock.h"
 
 namespace tool {
+namespace {
+
+constexpr auto kGiveBackPatience = std::chrono::seconds(5);
+
+}  // namespace
 
 std::optional<ListenerRegistration> ListenerRegistration::claim(
     const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
     bool reset_inbox, std::string& error) {
-  const std::filesystem::path inbox = dir / kInboxDirName;
-  std::error_code fs_error;
-  if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);
-  std::filesystem::create_directories(inbox, fs_error);
-  if (fs_error) {
-    error = "cannot create " + inbox.string() + ": " + fs_error.message();
-    return std::nullopt;
-  }
-  if (!std::filesystem::exists(dir / kReadyFileName, fs_error)) {
-    if (!std::ofstream(dir / kReadyFileName, std::ios::binary)) {
-      error = "cannot create " + (dir / kReadyFileName).string();
-      return std::nullopt;
-    }
-  }
+  if (!lay_out_perch_files(dir, reset_inbox, error)) return std::nullopt;
   if (!write_record(dir, record, error)) return std::nullopt;
   return ListenerRegistration(dir, std::move(record), std::move(previous));
 }
@@ -37,9 +30,17 @@ ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcep
 
 ListenerRegistration::~ListenerRegistration() {
   if (dir_.empty()) return;
+  // A holder that never lets go (not a tool: they hold it for a moment)
+  // does not keep this process from ending; the record then names a process
+  // that has gone, which refuses no one.
+  const auto give_up = std::chrono::steady_clock::now() + kGiveBackPatience;
+  const auto keep_waiting = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::chrono::steady_clock::now() < give_up;
+  };
   std::error_code lock_error;
-  const auto lock = PerchLock::acquire(dir_, lock_error);
-  if (!lock) return;  // the perch is gone
+  const auto lock = PerchLock::acquire(dir_, lock_error, keep_waiting);
+  if (!lock) return;  // the perch is gone, or its lock is held for good
   RecordRead current = read_record(dir_);
   // Someone else took the perch over meanwhile: it is theirs now.
   if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;

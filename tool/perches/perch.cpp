@@ -4,11 +4,19 @@
 #include <chrono>
 #include <iostream>
 #include <iterator>
+#include <limits>
 
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
+
+#include "output.h"
 #include "perches/directory_listing.h"
+#include "perches/ids.h"
 #include "platform/atomic_file.h"
 #include "platform/process_id.h"
 #include "platform/process_liveness.h"
+#include "platform/regular_file.h"
 #include "settings.h"
 
 namespace tool {
@@ -17,6 +25,13 @@ namespace {
 
 constexpr std::string_view kPidField = "pid";
 constexpr std::string_view kPidStartField = "pid_start";
+// Beyond this no system names a process (pid_t, a Windows DWORD); a record
+// that says more would name another process once cut to size.
+#ifdef _WIN32
+constexpr std::int64_t kMaxPid = 0xFFFFFFFF;
+#else
+constexpr std::int64_t kMaxPid = std::numeric_limits<pid_t>::max();
+#endif
 
 // The perches directory of a home that no command has used yet: it is
 // missing, in a data directory that is missing too or is a directory. (A
@@ -31,15 +46,54 @@ bool not_created_yet(const std::filesystem::path& root) {
          home == std::filesystem::file_type::directory;
 }
 
+// The fields the tool reads, and what each must hold: another process (an
+// older tool, a user's editor, a hostile hand) may have written anything.
+struct FieldRule {
+  std::string_view name;
+  const char* must_be;
+  bool (*holds)(const nlohmann::json&);
+};
+
+bool positive_pid(const nlohmann::json& value) {
+  return value.is_number_integer() && value.get<std::int64_t>() > 0 &&
+         value.get<std::int64_t>() <= kMaxPid;
+}
+
+constexpr FieldRule kFieldRules[] = {
+    {"vesk_id", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
+    {"started", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
+    {"mode", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
+    {"state", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
+    {"session_id", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
+    {kPidField, "a process id", positive_pid},
+    {kPidStartField, "a non-negative integer",
+     [](const nlohmann::json& v) { return v.is_number_unsigned(); }},
+    {"project_history", "an array", [](const nlohmann::json& v) { return v.is_array(); }},
+};
+
+// Why `record` cannot be a perch's record, or nullopt.
+std::optional<std::string> record_problem(const nlohmann::json& record) {
+  if (!record.is_object()) return "not a JSON object";
+  for (const FieldRule& rule : kFieldRules) {
+    const auto it = record.find(rule.name);
+    if (it != record.end() && !rule.holds(*it)) {
+      return "field '" + std::string(rule.name) + "' is not " + rule.must_be;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RecordRead read_record(const std::filesystem::path& dir) {
   JsonFileRead file = read_json_file(dir / kRecordFileName, kRecordLimits);
   RecordRead read;
   if (file.status == JsonFileRead::Status::missing) return read;
-  if (file.status == JsonFileRead::Status::ok && !file.value.is_object()) {
-    file.status = JsonFileRead::Status::rejected;
-    file.problem = "not a JSON object";
+  if (file.status == JsonFileRead::Status::ok) {
+    if (auto problem = record_problem(file.value)) {
+      file.status = JsonFileRead::Status::rejected;
+      file.problem = std::move(*problem);
+    }
   }
   if (file.status == JsonFileRead::Status::rejected) {
     read.state = RecordRead::State::malformed;
@@ -50,6 +104,36 @@ RecordRead read_record(const std::filesystem::path& dir) {
   read.state = RecordRead::State::ok;
   read.record = std::move(file.value);
   return read;
+}
+
+std::optional<std::string> link_problem(const std::filesystem::path& dir) {
+  const std::filesystem::path root = kiv_home();
+  std::filesystem::path at = root;
+  for (const std::filesystem::path& part : dir.lexically_relative(root)) {
+    at /= part;
+    std::error_code error;
+    if (std::filesystem::symlink_status(at, error).type() == std::filesystem::file_type::symlink) {
+      return printable(at.string()) +
+             " is a symbolic link; the tool follows no link out of its data directory";
+    }
+  }
+  return std::nullopt;
+}
+
+bool lay_out_perch_files(const std::filesystem::path& dir, bool reset_inbox, std::string& error) {
+  const std::filesystem::path inbox = dir / kInboxDirName;
+  std::error_code fs_error;
+  if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);
+  std::filesystem::create_directories(inbox, fs_error);
+  if (fs_error) {
+    error = "cannot create " + inbox.string() + ": " + fs_error.message();
+    return false;
+  }
+  if (const std::error_code failure = platform::create_file_if_absent(dir / kReadyFileName)) {
+    error = "cannot create " + (dir / kReadyFileName).string() + ": " + failure.message();
+    return false;
+  }
+  return true;
 }
 
 bool write_record(const std::filesystem::path& dir, const nlohmann::json& record,
@@ -70,6 +154,13 @@ bool keep_corrupt_record(const std::filesystem::path& dir, const std::string& by
     return false;
   }
   return true;
+}
+
+std::string text_field(const nlohmann::json& record, std::string_view name,
+                       std::string_view otherwise) {
+  const auto it = record.find(name);
+  if (it == record.end() || !it->is_string()) return std::string(otherwise);
+  return it->get<std::string>();
 }
 
 std::optional<std::int64_t> record_pid(const nlohmann::json& record) {
@@ -105,7 +196,7 @@ bool record_process_running(const nlohmann::json& record) {
 bool record_online(const nlohmann::json& record) {
   if (record_pid(record)) return record_process_running(record);
   // A live agent has no process of its own here: it is online until stopped.
-  return record.value("state", std::string()) == "live";
+  return text_field(record, "state") == "live";
 }
 
 bool scan_perches(std::vector<Perch>& perches, std::string& error) {
@@ -120,8 +211,14 @@ bool scan_perches(std::vector<Perch>& perches, std::string& error) {
   for (const std::filesystem::path& dir : dirs) {
     std::error_code kind_error;
     if (!std::filesystem::is_directory(dir, kind_error)) continue;
-    RecordRead read = read_record(dir);
     const std::string id = dir.filename().string();
+    // A name no id can have was not made by a tool; shown as it is, it
+    // could pass for lines of other perches.
+    if (const auto reason = invalid_id_reason(id)) {
+      std::cerr << "skipping perch " << printable(id) << ": " << *reason << '\n';
+      continue;
+    }
+    RecordRead read = read_record(dir);
     if (read.state == RecordRead::State::malformed) {
       std::cerr << "skipping perch " << id << ": " << read.problem << '\n';
     }

@@ -39,6 +39,16 @@ struct RecordRead {
 
 RecordRead read_record(const std::filesystem::path& dir);
 
+// Why the tool must not write in perch directory `dir`, or nullopt: it, or a
+// directory between KIV_HOME and it, is a symbolic link, which could lead
+// the tool's writes out of its data directory.
+std::optional<std::string> link_problem(const std::filesystem::path& dir);
+
+// Creates what a perch holds besides its record where it is missing: the
+// inbox (emptied first when `reset_inbox`) and the ready marker. The caller
+// holds the perch's lock. False with `error` saying why.
+bool lay_out_perch_files(const std::filesystem::path& dir, bool reset_inbox, std::string& error);
+
 // Replaces dir/info.json atomically; false with `error` saying why.
 bool write_record(const std::filesystem::path& dir, const nlohmann::json& record,
                   std::string& error);
@@ -46,6 +56,10 @@ bool write_record(const std::filesystem::path& dir, const nlohmann::json& record
 // Keeps the bytes of a malformed record as info.json.corrupt.
 bool keep_corrupt_record(const std::filesystem::path& dir, const std::string& bytes,
                          std::string& error);
+
+// The string field `name` of a record, or `otherwise` when it holds none.
+std::string text_field(const nlohmann::json& record, std::string_view name,
+                       std::string_view otherwise = {});
 
 // The record's process, when it names one.
 std::optional<std::int64_t> record_pid(const nlohmann::json& record);

@@ -1,7 +1,5 @@
 #include "perches/perch_layout.h"
 
-#include <fstream>
-
 #include "perches/perch.h"
 
 namespace tool {
@@ -9,6 +7,10 @@ namespace tool {
 namespace fs = std::filesystem;
 
 std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error) {
+  if (auto problem = link_problem(dir)) {
+    error = *problem;
+    return std::nullopt;
+  }
   std::error_code lock_error;
   auto lock = PerchLock::acquire(dir, lock_error);
   if (!lock) error = "cannot lock " + dir.string() + ": " + lock_error.message();
@@ -16,20 +18,9 @@ std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error) {
 }
 
 bool lay_out_perch(const fs::path& dir, const nlohmann::json* record, std::string& error) {
-  std::error_code fs_error;
-  fs::create_directories(dir / kInboxDirName, fs_error);
-  if (fs_error) {
-    error = "cannot create " + (dir / kInboxDirName).string() + ": " + fs_error.message();
-    return false;
-  }
-  if (!fs::exists(dir / kReadyFileName, fs_error)) {
-    std::ofstream ready(dir / kReadyFileName, std::ios::binary);
-    if (!ready) {
-      error = "cannot create " + (dir / kReadyFileName).string();
-      return false;
-    }
-  }
-  if (!record || fs::exists(dir / kRecordFileName, fs_error)) return true;
+  if (!lay_out_perch_files(dir, /*reset_inbox=*/false, error)) return false;
+  std::error_code probe;
+  if (!record || fs::exists(fs::symlink_status(dir / kRecordFileName, probe))) return true;
   return write_record(dir, *record, error);
 }
 

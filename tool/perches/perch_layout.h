@@ -11,7 +11,8 @@
 
 namespace tool {
 
-// The perch's lock, or nullopt with `error` saying why.
+// The perch's lock, or nullopt with `error` saying why: also when the
+// perch lies behind a symbolic link (link_problem).
 std::optional<PerchLock> lock_perch(const std::filesystem::path& dir, std::string& error);
 
 // Inbox, ready marker and, unless one is there already, `record` (none for

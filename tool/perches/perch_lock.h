@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -21,12 +22,13 @@ inline constexpr std::string_view kLockFileSuffix = ".lock";
 class PerchLock {
  public:
   // Blocks until this process holds the lock of the perch `dir`, whose
-  // parent directory must exist.
-  static std::optional<PerchLock> acquire(const std::filesystem::path& dir,
-                                          std::error_code& error) {
+  // parent directory must exist; with `keep_waiting`, as long as it says
+  // (platform::FileLock::acquire).
+  static std::optional<PerchLock> acquire(const std::filesystem::path& dir, std::error_code& error,
+                                          const std::function<bool()>& keep_waiting = {}) {
     std::filesystem::path file = dir;
     file += kLockFileSuffix;
-    auto lock = platform::FileLock::acquire(file, error);
+    auto lock = platform::FileLock::acquire(file, error, keep_waiting);
     if (!lock) return std::nullopt;
     return PerchLock(std::move(*lock));
   }

@@ -16,7 +16,7 @@ bool move_entry(const fs::path& from, const fs::path& to, std::error_code& error
   fs::rename(from, to, error);
   if (!error) return true;
   error.clear();
-  fs::copy(from, to, fs::copy_options::recursive, error);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
   if (error) return false;
   fs::remove_all(from, error);
   return !error;
@@ -71,6 +71,12 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   const fs::path flat = flat_psyche_dir(agent_id);
   const fs::path nested = nested_psyche_dir(agent_id);
   std::error_code error;
+  // Emptying a linked directory into the data directory would take the
+  // user's files from wherever the link points.
+  if (auto problem = link_problem(flat)) {
+    report = "legacy psyche perch: " + *problem + "; nothing moved";
+    return false;
+  }
   if (!fs::is_directory(flat, error)) return true;
 
   // A poll may be listening on the flat perch: moving it would pull the

@@ -1,0 +1,119 @@
+#include "platform/regular_file.h"
+
+#include <string>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/detail/last_error_posix.h"
+#endif
+
+namespace platform {
+namespace {
+
+class RegularFileCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "regular file"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+}  // namespace
+
+std::error_code not_a_regular_file() {
+  static const RegularFileCategory category;
+  return {1, category};
+}
+
+#ifdef _WIN32
+
+// Windows keeps no FIFOs or sockets in its directories; a directory or a
+// device name is what can stand where a file belongs.
+RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) {
+  RegularFileRead read;
+  const auto type = std::filesystem::status(file, read.error).type();
+  if (type == std::filesystem::file_type::not_found) return {};
+  if (read.error) return {RegularFileRead::Status::failed, {}, read.error};
+  if (type != std::filesystem::file_type::regular)
+    return {RegularFileRead::Status::not_regular, {}, {}};
+  std::ifstream in(file, std::ios::binary);
+  read.bytes.resize(max_bytes + 1);
+  in.read(read.bytes.data(), static_cast<std::streamsize>(read.bytes.size()));
+  if (!in.is_open() || in.bad()) {
+    return {RegularFileRead::Status::failed, {}, std::make_error_code(std::errc::io_error)};
+  }
+  read.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  read.status = RegularFileRead::Status::ok;
+  if (read.bytes.size() > max_bytes) {
+    read.bytes.resize(max_bytes);
+    read.status = RegularFileRead::Status::too_large;
+  }
+  return read;
+}
+
+std::error_code create_file_if_absent(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found)
+    return {};
+  if (!std::ofstream(file, std::ios::binary)) return std::make_error_code(std::errc::io_error);
+  return {};
+}
+
+#else
+
+RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t max_bytes) {
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return {};
+    return {RegularFileRead::Status::failed, {}, detail::last_error()};
+  }
+  RegularFileRead read;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    read = {RegularFileRead::Status::failed, {}, detail::last_error()};
+  } else if (!S_ISREG(info.st_mode)) {
+    read.status = RegularFileRead::Status::not_regular;
+  } else {
+    read.status = RegularFileRead::Status::ok;
+    read.bytes.resize(max_bytes + 1);
+    std::size_t have = 0;
+    while (have < read.bytes.size()) {
+      const ssize_t got = ::read(fd, read.bytes.data() + have, read.bytes.size() - have);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        read = {RegularFileRead::Status::failed, {}, detail::last_error()};
+        break;
+      }
+      if (got == 0) break;
+      have += static_cast<std::size_t>(got);
+    }
+    if (read.status == RegularFileRead::Status::ok) {
+      read.bytes.resize(have);
+      if (have > max_bytes) {
+        read.bytes.resize(max_bytes);
+        read.status = RegularFileRead::Status::too_large;
+      }
+    }
+  }
+  ::close(fd);
+  return read;
+}
+
+std::error_code create_file_if_absent(const std::filesystem::path& file) {
+  // O_EXCL fails on any existing entry, a dangling link included, instead
+  // of creating the file the link points at.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? std::error_code() : detail::last_error();
+  ::close(fd);
+  return {};
+}
+
+#endif
+
+}  // namespace platform
