@@ -41,13 +41,21 @@ struct Behaviour {
   bool handoff_child_never_exits = false;  // hangs where it would bubble up
   bool poll_consumes_a_waiting_message = false;
   bool claim_unlocked_between_check_and_write = false;  // polls started together all claim
-  bool guard_trusts_dead_holder = false;  // a registration of an ended process still refuses
+  bool guard_trusts_dead_holder = false;        // a registration of an ended process still refuses
+  bool guard_counts_unreaped_holder = false;    // POSIX: a zombie listener still refuses
+  bool claim_takes_no_lock = false;             // check and registration, without a gap
+  bool claim_rewrites_record_in_place = false;  // truncates info.json, then writes it
+  bool poll_stops_on_sigint_only = false;       // POSIX: SIGTERM and SIGHUP are ignored
   // the chain root's relay
   bool root_looks_for_handoff_only_at_start = false;
   bool relay_drops_copy_output = false;  // the root's stdout, shared with the copy, goes nowhere
   bool relay_resets_inbox = false;       // the root runs its set-up again as it hands off
   bool relay_ends_when_copy_bubbles = false;
-  bool relay_abandons_copy_on_stop = false;  // POSIX: ends at once, leaving the copy running
+  bool relay_abandons_copy_on_stop = false;         // POSIX: ends at once, leaving the copy running
+  bool relay_leaves_stopped_copy_unwaited = false;  // POSIX: passes the stop on, ends at once
+  bool relay_exits_0_when_stopped = false;
+  bool relay_reruns_copy_that_hands_back = false;  // as long as the manifest names it
+  bool relay_gives_perch_back_first = false;       // before it starts the copy
   // live start
   PsychePlaces psyche_places = PsychePlaces::nested;
   Relocation relocation = Relocation::moves;

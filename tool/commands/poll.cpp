@@ -12,6 +12,9 @@
 #include "commands/commands.h"
 #include "directory_listing.h"
 #include "environment.h"
+#include "faults/claim_faults.h"
+#include "faults/poll_faults.h"
+#include "faults/relay_faults.h"
 #include "handoff/contract.h"
 #include "handoff/same_file.h"
 #include "ids.h"
@@ -74,15 +77,17 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
   for (;;) {
     mark(run, Marker::relay, target);
     if (run.behaviour.relay_drops_copy_output) silence_stdout();
+    if (run.behaviour.relay_gives_perch_back_first)
+      give_perch_back_early(perches_dir() / run.options.id);
     int exit_code = 0;
-    const std::error_code error = run_sharing_stdio(
-        target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code, &stop,
-        run.behaviour.relay_abandons_copy_on_stop ? ChildOnStop::left_running
-                                                  : ChildOnStop::stopped);
+    const std::error_code error =
+        run_sharing_stdio(target, run.args, {handoff::kHandoffChild, handoff::kSwitchOn}, exit_code,
+                          &stop, relay_child_on_stop(run.behaviour));
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
+    if (stop.received() && run.behaviour.relay_exits_0_when_stopped) return 0;
     if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received() ||
         run.behaviour.relay_ends_when_copy_bubbles) {
       return run.out.exit_code(Exit::relayed, exit_code);
@@ -90,9 +95,10 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
     relayed.push_back(std::move(target));
     auto next = watch.look_up();
     if (!next) return std::nullopt;
-    const bool again = std::any_of(relayed.begin(), relayed.end(), [&](const auto& done) {
-      return handoff::is_same_file(*next, done);
-    });
+    const bool again = !run.behaviour.relay_reruns_copy_that_hands_back &&
+                       std::any_of(relayed.begin(), relayed.end(), [&](const auto& done) {
+                         return handoff::is_same_file(*next, done);
+                       });
     if (again) {
       std::cerr << "poll: " << next->string()
                 << " handed the perch back while the manifest still names it; stopping the "
@@ -165,7 +171,8 @@ nlohmann::json listener_record(const cli::commands::Poll& options) {
 // The process that holds the perch, when it is another running one.
 std::optional<std::int64_t> other_holder(const RecordRead& read, const Behaviour& behaviour) {
   if (read.state != RecordRead::State::ok) return std::nullopt;
-  const bool running = record_process_running(read.record) || behaviour.guard_trusts_dead_holder;
+  const bool running = record_process_running(read.record) || behaviour.guard_trusts_dead_holder ||
+                       (behaviour.guard_counts_unreaped_holder && holder_not_reaped(read.record));
   if (names_own_process(read.record) || !running) return std::nullopt;
   return record_pid(read.record);
 }
@@ -204,6 +211,7 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   auto lock = PerchLock::acquire(dir, fs_error,
                                  [&] { return !stop.wait_for(std::chrono::milliseconds(20)); });
   if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  if (run.behaviour.claim_takes_no_lock) lock.reset();
 
   RecordRead previous = read_record(dir);
   if (!handoff_child || run.behaviour.guard_applies_to_handoff_child) {
@@ -228,6 +236,7 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   auto registration = ListenerRegistration::claim(dir, listener_record(run.options),
                                                   std::move(previous_record), reset_inbox, error);
   if (!registration) return error;
+  if (run.behaviour.claim_rewrites_record_in_place) rewrite_record_in_place(dir);
   return std::move(*registration);
 }
 
@@ -243,6 +252,7 @@ int run_poll(const cli::commands::Poll& options, const std::vector<std::string>&
   // Held from here on, so that no request to stop can end the poll between
   // registering and giving the perch back.
   StopSignals stop;
+  if (behaviour.poll_stops_on_sigint_only) ignore_sigterm_and_sighup();
   const std::filesystem::path dir = perches_dir() / options.id;
   const bool handoff_child = switch_on(handoff::kHandoffChild);
   const bool under_wrapper = switch_on(handoff::kUnderWrapper);
