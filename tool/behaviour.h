@@ -44,6 +44,7 @@ struct Behaviour {
   bool guard_trusts_dead_holder = false;        // a registration of an ended process still refuses
   bool guard_counts_unreaped_holder = false;    // POSIX: a zombie listener still refuses
   bool claim_takes_no_lock = false;             // check and registration, without a gap
+  bool perch_lock_deleted_after_use = false;    // POSIX: two polls then lock different files
   bool claim_rewrites_record_in_place = false;  // truncates info.json, then writes it
   bool poll_stops_on_sigint_only = false;       // POSIX: SIGTERM and SIGHUP are ignored
   // the chain root's relay

@@ -60,6 +60,8 @@ constexpr Fault kFaults[] = {
     {.name = "duplicate-guard-counts-unreaped-holder",
      .behaviour = {.guard_counts_unreaped_holder = true}},
     {.name = "claim-without-lock", .behaviour = {.claim_takes_no_lock = true}},
+    {.name = "claim-lock-file-deleted-after-use",
+     .behaviour = {.perch_lock_deleted_after_use = true}},
     {.name = "claim-rewrites-record-in-place",
      .behaviour = {.claim_rewrites_record_in_place = true}},
     {.name = "poll-stops-on-sigint-only", .behaviour = {.poll_stops_on_sigint_only = true}},

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "faults/claim_faults.h"
 #include "perch.h"
 #include "perch_lock.h"
 
@@ -24,7 +25,8 @@ std::optional<ListenerRegistration> ListenerRegistration::claim(
 ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcept
     : dir_(std::move(other.dir_)),
       record_(std::move(other.record_)),
-      previous_(std::move(other.previous_)) {
+      previous_(std::move(other.previous_)),
+      careless_lock_(other.careless_lock_) {
   other.dir_.clear();
 }
 
@@ -39,8 +41,10 @@ ListenerRegistration::~ListenerRegistration() {
     return std::chrono::steady_clock::now() < give_up;
   };
   std::error_code lock_error;
-  const auto lock = PerchLock::acquire(dir_, lock_error, keep_waiting);
-  if (!lock) return;  // the perch is gone, or its lock is held for good
+  const LockDeletedAfterUse careless_lock(dir_, careless_lock_);
+  const auto lock = careless_lock ? std::optional<PerchLock>()
+                                  : PerchLock::acquire(dir_, lock_error, keep_waiting);
+  if (!lock && !careless_lock) return;  // the perch is gone, or its lock is held for good
   RecordRead current = read_record(dir_);
   // Someone else took the perch over meanwhile: it is theirs now.
   if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;

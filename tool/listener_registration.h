@@ -26,6 +26,10 @@ class ListenerRegistration {
   // running, else the record stays, offline.
   ~ListenerRegistration();
 
+  // Deliberate fault: the perch is given back under a lock whose file is
+  // deleted after use (faults/claim_faults.h).
+  void give_back_under_careless_lock() { careless_lock_ = true; }
+
  private:
   ListenerRegistration(std::filesystem::path dir, nlohmann::json record,
                        std::optional<nlohmann::json> previous)
@@ -34,6 +38,7 @@ class ListenerRegistration {
   std::filesystem::path dir_;  // empty once moved from
   nlohmann::json record_;
   std::optional<nlohmann::json> previous_;
+  bool careless_lock_ = false;
 };
 
 }  // namespace tool

@@ -207,10 +207,12 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
+  const LockDeletedAfterUse careless_lock(dir, run.behaviour.perch_lock_deleted_after_use);
   // A request to stop ends the wait for a holder that does not let go.
-  auto lock = PerchLock::acquire(dir, fs_error,
-                                 [&] { return !stop.wait_for(std::chrono::milliseconds(20)); });
-  if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  auto lock = careless_lock ? std::optional<PerchLock>() : PerchLock::acquire(dir, fs_error, [&] {
+    return !stop.wait_for(std::chrono::milliseconds(20));
+  });
+  if (!lock && !careless_lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
   if (run.behaviour.claim_takes_no_lock) lock.reset();
 
   RecordRead previous = read_record(dir);
@@ -236,6 +238,7 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   auto registration = ListenerRegistration::claim(dir, listener_record(run.options),
                                                   std::move(previous_record), reset_inbox, error);
   if (!registration) return error;
+  if (run.behaviour.perch_lock_deleted_after_use) registration->give_back_under_careless_lock();
   if (run.behaviour.claim_rewrites_record_in_place) rewrite_record_in_place(dir);
   return std::move(*registration);
 }

@@ -15,4 +15,25 @@ bool holder_not_reaped(const nlohmann::json& record);
 // truncated, then written, so a reader in between finds it empty.
 void rewrite_record_in_place(const std::filesystem::path& dir);
 
+// A perch's lock as a careless tool takes it: the lock file beside perch
+// `dir` is opened and locked without a look at whether it is still the file
+// of that name, and deleted as the lock is let go. A poll that waited for
+// the deleted file then holds a lock no one else sees, while the next one
+// locks a new file. Held from construction to destruction when `taken`
+// (POSIX); nothing otherwise.
+class LockDeletedAfterUse {
+ public:
+  LockDeletedAfterUse(const std::filesystem::path& dir, bool taken);
+  ~LockDeletedAfterUse();
+  LockDeletedAfterUse(const LockDeletedAfterUse&) = delete;
+  LockDeletedAfterUse& operator=(const LockDeletedAfterUse&) = delete;
+
+  explicit operator bool() const { return taken_; }
+
+ private:
+  std::filesystem::path file_;
+  bool taken_ = false;
+  int fd_ = -1;
+};
+
 }  // namespace tool
