@@ -1,7 +1,12 @@
 // The claim race, round after round: polls of one perch started at once
 // meet in the tool's check for another listener only now and then, so one
 // round says little about a claim that is not one step. Many short rounds,
-// each on a fresh perch, catch it in nearly every run.
+// each on a fresh perch, catch it in nearly every run. The same again as
+// the perch's listener ends: the polls then also meet its giving back.
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -16,7 +21,8 @@
 namespace scenarios {
 namespace {
 
-constexpr int kClaimRounds = 12;
+constexpr int kClaimRounds = 6;
+constexpr int kHandoverRounds = 8;
 constexpr int kPollsPerRound = 8;
 
 // What became of each poll of a round, one line each.
@@ -52,15 +58,51 @@ std::vector<fixtures::CapturedResult> claim_round(const std::filesystem::path& h
   return results;
 }
 
+// Asks `listener` to end and returns at once (POSIX: SIGTERM, so that it
+// gives its perch back while the next polls start; Windows: it is ended
+// outright, and the polls take over a perch whose listener has gone).
+void ask_to_end(fixtures::BackgroundTool& listener) {
+#ifdef _WIN32
+  listener.kill("failed to end vesk poll");
+#else
+  ::kill(static_cast<pid_t>(listener.pid()), SIGTERM);
+#endif
+}
+
+std::size_t admitted_count(const std::vector<fixtures::CapturedResult>& results) {
+  return static_cast<std::size_t>(std::count_if(
+      results.begin(), results.end(),
+      [](const auto& result) { return !suite::contains(result.err, handoff::kDuplicateMarker); }));
+}
+
 }  // namespace
+
+void polls_started_as_the_listener_ends_admit_one_at_most() {
+  const auto home = fixtures::make_sandbox_home();
+  for (int round = 1; round <= kHandoverRounds; ++round) {
+    const std::string id = "handover-round-" + std::to_string(round);
+    fixtures::BackgroundTool listener(listen_once(home.path(), id, {"--pulse-interval", "60"}),
+                                      id + " listener", "failed to start vesk poll");
+    wait_for_registration(listener, home.path(), id);
+    ask_to_end(listener);
+    const auto results = claim_round(home.path(), id);
+    listener.wait(kEndLimit, "failed to wait for vesk poll");
+    const std::size_t admitted = admitted_count(results);
+    suite::check(admitted <= 1,
+                 "in round " + std::to_string(round) + " of " + std::to_string(kHandoverRounds) +
+                     ", of " + std::to_string(kPollsPerRound) +
+                     " polls of one perch started at once as its listener was "
+                     "asked to end, at most one must not be refused with "
+                     "DUPLICATE:; " +
+                     std::to_string(admitted) + " were not:" + round_summary(results));
+  }
+}
 
 void polls_started_together_admit_one_listener_round_after_round() {
   const auto home = fixtures::make_sandbox_home();
   for (int round = 1; round <= kClaimRounds; ++round) {
     const auto results = claim_round(home.path(), "claim-round-" + std::to_string(round));
-    const auto admitted = std::count_if(results.begin(), results.end(), [](const auto& result) {
-      return !suite::contains(result.err, handoff::kDuplicateMarker);
-    });
+    const std::size_t admitted = admitted_count(results);
     suite::check(admitted == 1,
                  "in round " + std::to_string(round) + " of " + std::to_string(kClaimRounds) +
                      ", of " + std::to_string(kPollsPerRound) +

@@ -36,5 +36,6 @@ void perch_record_is_never_seen_half_written();
 
 // The claim race, round after round (claim_rounds.cpp)
 void polls_started_together_admit_one_listener_round_after_round();
+void polls_started_as_the_listener_ends_admit_one_at_most();
 
 }  // namespace scenarios

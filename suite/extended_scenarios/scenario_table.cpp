@@ -21,6 +21,7 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(unreaped_listener_does_not_refuse_the_next_poll),
     VESK_SCENARIO(perch_record_is_never_seen_half_written),
     VESK_SCENARIO(polls_started_together_admit_one_listener_round_after_round),
+    VESK_SCENARIO(polls_started_as_the_listener_ends_admit_one_at_most),
 };
 
 }  // namespace

@@ -221,8 +221,12 @@ const FaultRow kFaultRows[] = {
      Set::extended},
     {"claim-checks-then-registers-unlocked",
      "polls_started_together_admit_one_listener_round_after_round",
-     "in round 1 of 12, of 8 polls of one perch started at once, exactly one must not be refused "
+     "in round 1 of 6, of 8 polls of one perch started at once, exactly one must not be refused "
      "with DUPLICATE:; 8 were not:",
+     Set::extended},
+    {"claim-lock-file-deleted-after-use", "polls_started_as_the_listener_ends_admit_one_at_most",
+     " polls of one perch started at once as its listener was asked to end, at most one must not "
+     "be refused with DUPLICATE:; ",
      Set::extended},
 };
 
@@ -301,11 +305,11 @@ TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
   expect_nothing_left_behind(run);
 }
 
-TEST(FaultFreeSuite, TheFourteenExtendedScenariosPass) {
+TEST(FaultFreeSuite, TheFifteenExtendedScenariosPass) {
   const whole_suite::SuiteRun run = run_suite({}, "", Set::extended);
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 14 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 15 tests."), std::string::npos) << output;
   expect_nothing_left_behind(run);
 }
 
