@@ -36,6 +36,7 @@ inline constexpr std::chrono::seconds kChildStopGrace{5};
 enum class ChildOnStop : std::uint8_t {
   stopped,       // it is passed on; the child ends, then this process
   left_running,  // this process ends at once (POSIX; a deliberate fault)
+  not_waited,    // it is passed on, and this process ends at once (POSIX; a deliberate fault)
 };
 
 // Runs `program` on this process's standard streams, so its output reaches

@@ -55,6 +55,7 @@ std::error_code wait_passing_stops(pid_t pid, const sigset_t& waited, StopSignal
       if (stop) stop->note(signal);
       if (stop && on_stop == ChildOnStop::left_running) return {};
       ::kill(pid, signal);
+      if (stop && on_stop == ChildOnStop::not_waited) return {};
       if (kill_at == kNever) kill_at = Clock::now() + kChildStopGrace;
     }
   }

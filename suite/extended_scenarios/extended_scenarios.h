@@ -20,4 +20,22 @@ void killed_listener_perch_is_taken_over();
 // Ending a relay (relay_stop.cpp)
 void ending_relaying_chain_root_ends_its_copy();
 
+// A chain root and copies that misbehave or take their time, the suite's
+// stand-ins (relay_stand_ins.cpp)
+void chain_root_stops_relaying_a_copy_that_keeps_handing_back();
+void chain_root_ends_with_the_exit_code_of_its_copy();
+void chain_root_holds_its_perch_while_its_copy_starts();
+void ended_chain_root_waits_for_its_copy_and_does_not_exit_0();
+
+// Requests to stop and unreaped ends, POSIX only (stop_requests.cpp)
+void listening_poll_ends_on_each_request_to_stop();
+void unreaped_listener_does_not_refuse_the_next_poll();
+
+// Records read while they are written (record_reads.cpp)
+void perch_record_is_never_seen_half_written();
+
+// The claim race, round after round (claim_rounds.cpp)
+void polls_started_together_admit_one_listener_round_after_round();
+void polls_started_as_the_listener_ends_admit_one_at_most();
+
 }  // namespace scenarios

@@ -13,6 +13,15 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(killed_listener_perch_is_taken_over),
     VESK_SCENARIO(ending_relaying_chain_root_ends_its_copy),
     VESK_SCENARIO(chain_root_relays_on_when_its_copy_bubbles),
+    VESK_SCENARIO(chain_root_stops_relaying_a_copy_that_keeps_handing_back),
+    VESK_SCENARIO(chain_root_ends_with_the_exit_code_of_its_copy),
+    VESK_SCENARIO(chain_root_holds_its_perch_while_its_copy_starts),
+    VESK_SCENARIO(ended_chain_root_waits_for_its_copy_and_does_not_exit_0),
+    VESK_SCENARIO(listening_poll_ends_on_each_request_to_stop),
+    VESK_SCENARIO(unreaped_listener_does_not_refuse_the_next_poll),
+    VESK_SCENARIO(perch_record_is_never_seen_half_written),
+    VESK_SCENARIO(polls_started_together_admit_one_listener_round_after_round),
+    VESK_SCENARIO(polls_started_as_the_listener_ends_admit_one_at_most),
 };
 
 }  // namespace

@@ -174,6 +174,60 @@ const FaultRow kFaultRows[] = {
      "the chain root must relay on to the copy its copy bubbled up: 'HANDOFF:relay-bubble "
      "target=",
      Set::extended},
+    // The chain root with the suite's stand-in as its copy: one that keeps
+    // handing back, one with an exit code of its own, one slow to start,
+    // one slow to stop.
+    {"relay-reruns-copy-that-hands-back",
+     "chain_root_stops_relaying_a_copy_that_keeps_handing_back",
+     "a chain root whose copy hands the perch back (exit 42) while the manifest still names it "
+     "must not run that copy again and again: it ran it ",
+     Set::extended},
+    {"relay-exits-0-whatever-copy-returned", "chain_root_ends_with_the_exit_code_of_its_copy",
+     "assertion `left == right` failed: the chain root must end with the exit code of its copy "
+     "(7); stderr='",
+     Set::extended},
+    {"relay-gives-perch-back-before-copy", "chain_root_holds_its_perch_while_its_copy_starts",
+     "while the copy a chain root relays to has started but not registered, the perch must stay "
+     "taken: a new poll must be refused with DUPLICATE:; got stderr='",
+     Set::extended},
+    {"relay-root-leaves-stopped-copy-unwaited",
+     "ended_chain_root_waits_for_its_copy_and_does_not_exit_0",
+     "a chain root that is ended while it relays must wait for its copy to end (the copy takes a "
+     "second after the request to stop) before it ends itself; ",
+     Set::extended},
+    {"relay-exits-0-when-stopped", "ended_chain_root_waits_for_its_copy_and_does_not_exit_0",
+     "assertion `left != right` failed: a chain root that was ended while it relays must not "
+     "exit 0; ",
+     Set::extended},
+    {"relay-exits-0-whatever-copy-returned",
+     "ended_chain_root_waits_for_its_copy_and_does_not_exit_0",
+     "assertion `left != right` failed: a chain root that was ended while it relays must not "
+     "exit 0; ",
+     Set::extended},
+    // Requests to stop and unreaped listeners (POSIX).
+    {"poll-stops-on-sigint-only", "listening_poll_ends_on_each_request_to_stop",
+     "a listening poll must end within 5 s of SIGTERM; it was still running; ", Set::extended},
+    {"duplicate-guard-counts-unreaped-holder", "unreaped_listener_does_not_refuse_the_next_poll",
+     "a listener that has ended but is not yet reaped by its parent (a zombie) must not refuse "
+     "the next poll; got stderr='DUPLICATE: perch unreaped-listener is already polled by process ",
+     Set::extended},
+    // Records read while they are written; the claim race, round after round.
+    {"claim-rewrites-record-in-place", "perch_record_is_never_seen_half_written",
+     "every read of perch whole-records's record while listeners claim and relay must find no "
+     "file or a whole JSON object naming a pid; read ",
+     Set::extended},
+    {"claim-without-lock", "polls_started_together_admit_one_listener_round_after_round",
+     " polls of one perch started at once, exactly one must not be refused with DUPLICATE:; ",
+     Set::extended},
+    {"claim-checks-then-registers-unlocked",
+     "polls_started_together_admit_one_listener_round_after_round",
+     "in round 1 of 6, of 8 polls of one perch started at once, exactly one must not be refused "
+     "with DUPLICATE:; 8 were not:",
+     Set::extended},
+    {"claim-lock-file-deleted-after-use", "polls_started_as_the_listener_ends_admit_one_at_most",
+     " polls of one perch started at once as its listener was asked to end, at most one must not "
+     "be refused with DUPLICATE:; ",
+     Set::extended},
 };
 
 // A fault that no scenario check sees, and that the suite must clean up
@@ -251,11 +305,11 @@ TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
   expect_nothing_left_behind(run);
 }
 
-TEST(FaultFreeSuite, TheSixExtendedScenariosPass) {
+TEST(FaultFreeSuite, TheFifteenExtendedScenariosPass) {
   const whole_suite::SuiteRun run = run_suite({}, "", Set::extended);
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 6 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 15 tests."), std::string::npos) << output;
   expect_nothing_left_behind(run);
 }
 

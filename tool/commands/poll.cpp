@@ -51,12 +51,15 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
   std::vector<std::filesystem::path> relayed;
   for (;;) {
     mark(run, Marker::relay, target);
+    if (run.tool.behaviour.relay_gives_perch_back_first)
+      faults::give_perch_back_early(perches_dir() / run.options.id);
     int exit_code = 0;
     const std::error_code error = run.tool.launcher.relay(target, run.args, exit_code, stop);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
     }
+    if (stop.received() && run.tool.behaviour.relay_exits_0_when_stopped) return 0;
     if (exit_code != handoff::HANDOFF_DEFER_EXIT_CODE || stop.received() ||
         run.tool.behaviour.relay_ends_when_copy_bubbles) {
       return run.tool.out.exit_code(Exit::relayed, exit_code);
@@ -64,9 +67,10 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
     relayed.push_back(std::move(target));
     auto next = watch.look_up();
     if (!next) return std::nullopt;
-    const bool again = std::any_of(relayed.begin(), relayed.end(), [&](const auto& done) {
-      return handoff::is_same_file(*next, done);
-    });
+    const bool again = !run.tool.behaviour.relay_reruns_copy_that_hands_back &&
+                       std::any_of(relayed.begin(), relayed.end(), [&](const auto& done) {
+                         return handoff::is_same_file(*next, done);
+                       });
     if (again) {
       std::cerr << "poll: " << next->string()
                 << " handed the perch back while the manifest still names it; stopping the "
@@ -153,10 +157,13 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
+  const auto careless = faults::careless_lock(run.tool.behaviour.perch_lock_deleted_after_use, dir);
   // A request to stop ends the wait for a holder that does not let go.
-  auto lock = PerchLock::acquire(dir, fs_error,
-                                 [&] { return !stop.wait_for(std::chrono::milliseconds(20)); });
-  if (!lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  auto lock = careless ? std::nullopt : PerchLock::acquire(dir, fs_error, [&] {
+    return !stop.wait_for(std::chrono::milliseconds(20));
+  });
+  if (!lock && !careless) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  if (run.tool.behaviour.claim_takes_no_lock) lock.reset();
 
   RecordRead previous = read_record(dir);
   if (!handoff_child || run.tool.behaviour.guard_applies_to_handoff_child) {
@@ -179,6 +186,10 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   auto registration = ListenerRegistration::claim(dir, listener_record(run.options),
                                                   std::move(previous_record), reset_inbox, error);
   if (!registration) return error;
+  if (run.tool.behaviour.perch_lock_deleted_after_use)
+    registration->lock_give_back_with(
+        [](const auto& perch) { return faults::careless_lock(true, perch); });
+  if (run.tool.behaviour.claim_rewrites_record_in_place) faults::rewrite_record_in_place(dir);
   return std::move(*registration);
 }
 
@@ -196,6 +207,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   // Held from here on, so that no request to stop can end the poll between
   // registering and giving the perch back.
   platform::StopSignals stop;
+  if (behaviour.poll_stops_on_sigint_only) faults::ignore_sigterm_and_sighup();
   const std::filesystem::path dir = perches_dir() / options.id;
   const bool handoff_child = switch_on(handoff::kHandoffChild);
   const bool under_wrapper = switch_on(handoff::kUnderWrapper);

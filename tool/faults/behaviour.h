@@ -21,10 +21,17 @@ struct Behaviour {
   bool defer_tag_without_pending_handoff = false;  // under a wrapper, with nothing to defer to
   bool poll_consumes_a_waiting_message = false;
   bool claim_unlocked_between_check_and_write = false;  // polls started together all claim
+  bool claim_takes_no_lock = false;                     // check and registration, without a gap
+  bool perch_lock_deleted_after_use = false;    // POSIX: two polls then lock different files
+  bool claim_rewrites_record_in_place = false;  // truncates info.json, then writes it
+  bool poll_stops_on_sigint_only = false;       // POSIX: SIGTERM and SIGHUP are ignored
   // the chain root's relay
   bool root_looks_for_handoff_only_at_start = false;
   bool relay_resets_inbox = false;  // the root runs its set-up again as it hands off
   bool relay_ends_when_copy_bubbles = false;
+  bool relay_exits_0_when_stopped = false;
+  bool relay_reruns_copy_that_hands_back = false;  // as long as the manifest names it
+  bool relay_gives_perch_back_first = false;       // before it starts the copy
   // live start
   bool live_start_leaves_daemon = false;  // a detached background copy that outlives it
 

@@ -1,12 +1,23 @@
 #include "faults/fault_actions.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
 #include "output.h"
 #include "perches/directory_listing.h"
+#include "perches/perch.h"
 #include "platform/current_executable.h"
 #include "platform/detached_process.h"
 
@@ -55,6 +66,62 @@ void leave_daemon(const std::string& id) {
   const std::filesystem::path self = platform::current_executable(error);
   if (error) return;
   platform::start_detached(self, {"poll", id + "-daemon", "listen", "--pulse-interval", "30"});
+}
+
+void rewrite_record_in_place(const std::filesystem::path& dir) {
+  const RecordRead current = read_record(dir);
+  if (current.state != RecordRead::State::ok) return;
+  std::ofstream out(dir / kRecordFileName, std::ios::binary | std::ios::trunc);
+  out << current.record.dump();
+}
+
+void ignore_sigterm_and_sighup() {
+#ifndef _WIN32
+  // Unblocked and ignored, they are dropped as they come, so that no wait
+  // for a request to stop ever sees them.
+  sigset_t dropped;
+  sigemptyset(&dropped);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    ::signal(signal, SIG_IGN);
+    sigaddset(&dropped, signal);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &dropped, nullptr);
+#endif
+}
+
+void give_perch_back_early(const std::filesystem::path& dir) {
+  std::error_code lock_error;
+  const auto lock = PerchLock::acquire(dir, lock_error);
+  if (!lock) return;
+  RecordRead current = read_record(dir);
+  if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;
+  drop_process(current.record);
+  current.record["state"] = "offline";
+  std::string error;
+  write_record(dir, current.record, error);
+}
+
+LockDeletedAfterUse::LockDeletedAfterUse([[maybe_unused]] const std::filesystem::path& dir) {
+#ifndef _WIN32
+  file_ = dir;
+  file_ += kLockFileSuffix;
+  fd_ = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+#endif
+}
+
+LockDeletedAfterUse::~LockDeletedAfterUse() {
+#ifndef _WIN32
+  if (fd_ < 0) return;
+  ::unlink(file_.c_str());
+  ::close(fd_);
+#endif
+}
+
+std::shared_ptr<LockDeletedAfterUse> careless_lock(bool taken, const std::filesystem::path& dir) {
+  return taken ? std::make_shared<LockDeletedAfterUse>(dir) : nullptr;
 }
 
 }  // namespace tool::faults

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,40 @@ std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
 // registration, and waits long enough for polls started together all to
 // pass the check.
 void release_between_check_and_write(std::optional<PerchLock>& lock);
+
+// Writes the record of perch `dir` again over itself, in place: the file is
+// truncated, then written, so that a reader in between finds it empty.
+void rewrite_record_in_place(const std::filesystem::path& dir);
+
+// From here on SIGTERM and SIGHUP are ignored: only SIGINT ends the poll on
+// its normal path (POSIX; nothing on Windows).
+void ignore_sigterm_and_sighup();
+
+// Gives the perch `dir` back as the poll would at its end, while the poll
+// goes on: another listener may claim it before the copy does.
+void give_perch_back_early(const std::filesystem::path& dir);
+
+// A perch's lock as a careless tool takes it: the lock file beside perch
+// `dir` is opened and locked without a look at whether it is still the file
+// of that name, and deleted as the lock is let go. A poll that waited for
+// the deleted file then holds a lock no one else sees, while the next one
+// locks a new file. Held from construction to destruction (POSIX; nothing
+// on Windows).
+class LockDeletedAfterUse {
+ public:
+  explicit LockDeletedAfterUse(const std::filesystem::path& dir);
+  ~LockDeletedAfterUse();
+  LockDeletedAfterUse(const LockDeletedAfterUse&) = delete;
+  LockDeletedAfterUse& operator=(const LockDeletedAfterUse&) = delete;
+
+ private:
+  std::filesystem::path file_;
+  int fd_ = -1;
+};
+
+// A careless lock of perch `dir`, held while the pointer lives; null unless
+// `taken`.
+std::shared_ptr<LockDeletedAfterUse> careless_lock(bool taken, const std::filesystem::path& dir);
 
 // What the chain root's set-up does to the inbox, run again.
 void empty_inbox(const std::filesystem::path& inbox);

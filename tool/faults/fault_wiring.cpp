@@ -21,7 +21,7 @@ int run_with_configured_fault(const Collaborators& system, StreamOutput& plain,
   FaultyOutput out(plain, fault->output);
   FaultyLauncher launcher(system.launcher, fault->launcher);
   FaultyInstallation installation(system.installation, fault->installation);
-  const FaultyLiveness liveness(system.liveness, fault->trusts_dead_holders);
+  const FaultyLiveness liveness(system.liveness, fault->liveness);
   FaultyPsyche psyche(system.psyche, fault->psyche);
   return run({out, launcher, installation, liveness, psyche, fault->behaviour});
 }

@@ -52,7 +52,15 @@ constexpr Fault kFaults[] = {
     // perch claims
     {.name = "claim-checks-then-registers-unlocked",
      .behaviour = {.claim_unlocked_between_check_and_write = true}},
-    {.name = "duplicate-guard-trusts-dead-holder", .trusts_dead_holders = true},
+    {.name = "duplicate-guard-trusts-dead-holder", .liveness = LivenessFault::trusts_dead_holders},
+    {.name = "duplicate-guard-counts-unreaped-holder",
+     .liveness = LivenessFault::counts_unreaped_holders},
+    {.name = "claim-without-lock", .behaviour = {.claim_takes_no_lock = true}},
+    {.name = "claim-lock-file-deleted-after-use",
+     .behaviour = {.perch_lock_deleted_after_use = true}},
+    {.name = "claim-rewrites-record-in-place",
+     .behaviour = {.claim_rewrites_record_in_place = true}},
+    {.name = "poll-stops-on-sigint-only", .behaviour = {.poll_stops_on_sigint_only = true}},
     // the chain root's relay
     {.name = "root-ignores-late-handoff",
      .behaviour = {.root_looks_for_handoff_only_at_start = true}},
@@ -61,6 +69,14 @@ constexpr Fault kFaults[] = {
     {.name = "relay-resets-inbox", .behaviour = {.relay_resets_inbox = true}},
     {.name = "relay-ends-on-bubble", .behaviour = {.relay_ends_when_copy_bubbles = true}},
     {.name = "relay-root-abandons-copy", .launcher = LauncherFault::relay_abandons_copy},
+    {.name = "relay-root-leaves-stopped-copy-unwaited",
+     .launcher = LauncherFault::relay_leaves_copy_unwaited},
+    {.name = "relay-exits-0-when-stopped", .behaviour = {.relay_exits_0_when_stopped = true}},
+    {.name = "relay-exits-0-whatever-copy-returned", .output = Recode{Exit::relayed, 0}},
+    {.name = "relay-reruns-copy-that-hands-back",
+     .behaviour = {.relay_reruns_copy_that_hands_back = true}},
+    {.name = "relay-gives-perch-back-before-copy",
+     .behaviour = {.relay_gives_perch_back_first = true}},
     // live start
     {.name = "psyche-ready-only-flat", .psyche = PsycheFault::flat_only},
     {.name = "psyche-perch-in-both-places", .psyche = PsycheFault::nested_and_flat},
@@ -74,7 +90,7 @@ constexpr Fault kFaults[] = {
 int Fault::changes() const {
   return (behaviour != Behaviour{}) + !std::holds_alternative<std::monostate>(output) +
          (launcher != LauncherFault::none) + (installation != InstallationFault::none) +
-         trusts_dead_holders + (psyche != PsycheFault::none);
+         (liveness != LivenessFault::none) + (psyche != PsycheFault::none);
 }
 
 std::span<const Fault> fault_table() {

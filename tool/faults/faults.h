@@ -11,6 +11,7 @@
 #include "faults/behaviour.h"
 #include "faults/faulty_installation.h"
 #include "faults/faulty_launcher.h"
+#include "faults/faulty_liveness.h"
 #include "faults/faulty_output.h"
 #include "faults/faulty_psyche.h"
 
@@ -26,7 +27,7 @@ struct Fault {
   OutputFault output = {};
   LauncherFault launcher = LauncherFault::none;
   InstallationFault installation = InstallationFault::none;
-  bool trusts_dead_holders = false;  // liveness
+  LivenessFault liveness = LivenessFault::none;
   PsycheFault psyche = PsycheFault::none;
 
   // How many things it changes: one for every fault of the table.

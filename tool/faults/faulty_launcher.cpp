@@ -48,6 +48,9 @@ std::error_code FaultyLauncher::relay(const std::filesystem::path& copy,
     case LauncherFault::relay_abandons_copy:
       return platform::run_sharing_stdio(copy, args, handoff_child_environment(), exit_code, &stop,
                                          platform::ChildOnStop::left_running);
+    case LauncherFault::relay_leaves_copy_unwaited:
+      return platform::run_sharing_stdio(copy, args, handoff_child_environment(), exit_code, &stop,
+                                         platform::ChildOnStop::not_waited);
     default:
       return inner_.relay(copy, args, exit_code, stop);
   }

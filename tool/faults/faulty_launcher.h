@@ -1,6 +1,7 @@
 // A decorator of the launcher for the deliberate faults that start a newer
 // copy wrongly: the start-up handoff fails, or the relay loses what the copy
-// writes or leaves it running when the chain root is stopped.
+// writes, or leaves it running or unwaited for when the chain root is
+// stopped.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,11 @@ namespace tool {
 
 enum class LauncherFault : std::uint8_t {
   none,
-  exec_fails,           // replacing the process fails
-  spawn_fails,          // starting the copy fails
-  relay_drops_output,   // the root's stdout, shared with the copy, goes nowhere
-  relay_abandons_copy,  // POSIX: a stopped root ends at once, leaving the copy running
+  exec_fails,                  // replacing the process fails
+  spawn_fails,                 // starting the copy fails
+  relay_drops_output,          // the root's stdout, shared with the copy, goes nowhere
+  relay_abandons_copy,         // POSIX: a stopped root ends at once, leaving the copy running
+  relay_leaves_copy_unwaited,  // POSIX: a stopped root passes the stop on, then ends at once
 };
 
 class FaultyLauncher final : public Launcher {

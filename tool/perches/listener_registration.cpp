@@ -24,7 +24,8 @@ std::optional<ListenerRegistration> ListenerRegistration::claim(
 ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcept
     : dir_(std::move(other.dir_)),
       record_(std::move(other.record_)),
-      previous_(std::move(other.previous_)) {
+      previous_(std::move(other.previous_)),
+      give_back_lock_(std::move(other.give_back_lock_)) {
   other.dir_.clear();
 }
 
@@ -39,8 +40,9 @@ ListenerRegistration::~ListenerRegistration() {
     return std::chrono::steady_clock::now() < give_up;
   };
   std::error_code lock_error;
-  const auto lock = PerchLock::acquire(dir_, lock_error, keep_waiting);
-  if (!lock) return;  // the perch is gone, or its lock is held for good
+  const std::shared_ptr<void> other_lock = give_back_lock_ ? give_back_lock_(dir_) : nullptr;
+  const auto lock = other_lock ? std::nullopt : PerchLock::acquire(dir_, lock_error, keep_waiting);
+  if (!lock && !other_lock) return;  // the perch is gone, or its lock is held for good
   RecordRead current = read_record(dir_);
   // Someone else took the perch over meanwhile: it is theirs now.
   if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;

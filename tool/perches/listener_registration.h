@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,6 +28,12 @@ class ListenerRegistration {
   // running, else the record stays, offline.
   ~ListenerRegistration();
 
+  // How the perch is locked to be given back: by default its PerchLock. A
+  // deliberate fault locks it another way; the lock is held as long as the
+  // pointer lives.
+  using GiveBackLock = std::function<std::shared_ptr<void>(const std::filesystem::path& dir)>;
+  void lock_give_back_with(GiveBackLock lock) { give_back_lock_ = std::move(lock); }
+
  private:
   ListenerRegistration(std::filesystem::path dir, nlohmann::json record,
                        std::optional<nlohmann::json> previous)
@@ -34,6 +42,7 @@ class ListenerRegistration {
   std::filesystem::path dir_;  // empty once moved from
   nlohmann::json record_;
   std::optional<nlohmann::json> previous_;
+  GiveBackLock give_back_lock_;
 };
 
 }  // namespace tool

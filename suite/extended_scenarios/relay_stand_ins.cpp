@@ -1,0 +1,130 @@
+// What a chain root does with a copy that does not behave like a sound
+// newer tool: one that keeps handing the perch back, one that ends with a
+// code of its own, one that takes its time to start, one that takes its
+// time to end when stopped. The copies are the suite's stand-in
+// (stand_in_copy.h); the chain root is the tool under test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checks/check.h"
+#include "extended_scenarios/extended_scenarios.h"
+#include "extended_scenarios/listener_steps.h"
+#include "extended_scenarios/stand_in_copy.h"
+#include "fixtures/background_tool.h"
+#include "fixtures/file_steps.h"
+#include "fixtures/perch_record.h"
+#include "fixtures/sandbox.h"
+#include "fixtures/scenario_dir.h"
+#include "handoff/contract.h"
+
+namespace scenarios {
+namespace {
+
+// A copy that hands back may be tried again, but not again and again.
+constexpr std::size_t kMostRunsOfACopyThatHandsBack = 3;
+// What the stand-in that ends with a code of its own ends with.
+constexpr int kStandInExitCode = 7;
+
+// Starts a chain root on perch `id`, waits until it has registered and
+// installs the stand-in in `mode` as the newer copy.
+fixtures::BackgroundTool relaying_root(const std::filesystem::path& home,
+                                       const std::filesystem::path& install_dir,
+                                       std::string_view id, std::string_view pulse_seconds,
+                                       std::string_view mode) {
+  fixtures::BackgroundTool root(listen_once(home, id, {"--pulse-interval", pulse_seconds}),
+                                "chain root", "failed to start vesk poll");
+  wait_for_registration(root, home, id);
+  install_stand_in(home, install_dir, mode);
+  return root;
+}
+
+// Waits until the chain root has started the stand-in in `install_dir`.
+void wait_for_stand_in_start(fixtures::BackgroundTool& root,
+                             const std::filesystem::path& install_dir) {
+  const bool started =
+      root.wait_until([&] { return !stand_in_starts(install_dir).empty(); }, kStartLimit);
+  suite::check(started, "the chain root must run the copy installed while it listens within " +
+                            std::to_string(kStartLimit.count()) + " s; " + streams_so_far(root));
+}
+
+}  // namespace
+
+void chain_root_stops_relaying_a_copy_that_keeps_handing_back() {
+  constexpr std::string_view id = "copy-hands-back";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  auto root = relaying_root(home.path(), install_dir.path(), id, "3", "hands-back");
+  wait_for_stand_in_start(root, install_dir.path());
+  const bool again_and_again = root.wait_until(
+      [&] { return stand_in_starts(install_dir.path()).size() > kMostRunsOfACopyThatHandsBack; },
+      kEndLimit);
+  const std::size_t runs = stand_in_starts(install_dir.path()).size();
+  suite::check(!again_and_again,
+               "a chain root whose copy hands the perch back (exit 42) while the manifest still "
+               "names it must not run that copy again and again: it ran it " +
+                   std::to_string(runs) + " times; " + streams_so_far(root));
+  suite::check(root.ended(),
+               "a chain root whose copy hands the perch back (exit 42) while the "
+               "manifest still names it must end within " +
+                   std::to_string(kEndLimit.count()) + " s; " + streams_so_far(root));
+}
+
+void chain_root_ends_with_the_exit_code_of_its_copy() {
+  constexpr std::string_view id = "copy-exit-code";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  auto root = relaying_root(home.path(), install_dir.path(), id, "3",
+                            "exits " + std::to_string(kStandInExitCode));
+  const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
+  suite::check(
+      !stand_in_starts(install_dir.path()).empty(),
+      "the chain root must run the copy installed while it listens; stderr='" + result.err + "'");
+  suite::check_eq(result.code, kStandInExitCode,
+                  "the chain root must end with the exit code of its copy (" +
+                      std::to_string(kStandInExitCode) + "); stderr='" + result.err + "'");
+}
+
+void chain_root_holds_its_perch_while_its_copy_starts() {
+  constexpr std::string_view id = "copy-starts-slowly";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  auto root = relaying_root(home.path(), install_dir.path(), id, "3", "waits-for-go");
+  wait_for_stand_in_start(root, install_dir.path());
+  // Refused, the next poll ends at once; admitted, it registers, and the
+  // stand-in may then go on (the next poll relays to it too).
+  fixtures::BackgroundTool next_poll(listen_once(home.path(), id, {"--pulse-interval", "1"}),
+                                     "next poll", "failed to start the next vesk poll");
+  next_poll.wait_until([&] { return fixtures::listener_pid(home.path(), id) == next_poll.pid(); },
+                       kStartLimit);
+  fixtures::write_file(stand_in_go_marker(install_dir.path()), "");
+  const auto next = next_poll.wait(kEndLimit, "failed to wait for the next vesk poll");
+  suite::check(suite::contains(next.err, handoff::kDuplicateMarker),
+               "while the copy a chain root relays to has started but not registered, the perch "
+               "must stay taken: a new poll must be refused with DUPLICATE:; got stderr='" +
+                   next.err + "'");
+  root.wait(kEndLimit, "failed to wait for vesk poll");
+}
+
+void ended_chain_root_waits_for_its_copy_and_does_not_exit_0() {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows: a request to stop reaches a relaying chain root and its copy as a "
+                  "console control event, which the suite cannot send to its tools";
+#else
+  constexpr std::string_view id = "copy-stops-slowly";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  auto root = relaying_root(home.path(), install_dir.path(), id, "600", "slow-to-stop");
+  wait_for_stand_in_start(root, install_dir.path());
+  const auto ended = root.terminate("failed to end vesk poll");
+  suite::check(fixtures::exists(stand_in_end_marker(install_dir.path())),
+               "a chain root that is ended while it relays must wait for its copy to end (the "
+               "copy takes a second after the request to stop) before it ends itself; stderr='" +
+                   ended.err + "'");
+  suite::check_ne(
+      ended.code, 0,
+      "a chain root that was ended while it relays must not exit 0; stderr='" + ended.err + "'");
+#endif
+}
+
+}  // namespace scenarios

@@ -1,0 +1,33 @@
+// The suite's stand-in (stand_ins/stand_in.cpp) as the copy a chain root
+// relays to: installed under the tool's own file name, with the mode that
+// says how it misbehaves, and read back from the files it leaves beside
+// itself.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace scenarios {
+
+// Defined in a source that the build generates: where the stand-in is.
+extern const std::string_view STAND_IN_EXE;
+
+// Installs the stand-in as a newer copy while a tool may be running: copies
+// it into `dir` under the tool's file name with its mode beside it
+// ("hands-back", "exits 7", ...), then points the manifest of `home` at
+// `dir`. Returns the copy's path. Fails the scenario with "failed to copy
+// the stand-in: <error>".
+std::filesystem::path install_stand_in(const std::filesystem::path& home,
+                                       const std::filesystem::path& dir, std::string_view mode);
+
+// The process ids of the stand-in's starts so far, in order.
+std::vector<std::int64_t> stand_in_starts(const std::filesystem::path& dir);
+
+// The file a slow-to-stop stand-in writes as it ends.
+std::filesystem::path stand_in_end_marker(const std::filesystem::path& dir);
+// The file a waiting stand-in waits for.
+std::filesystem::path stand_in_go_marker(const std::filesystem::path& dir);
+
+}  // namespace scenarios
