@@ -242,20 +242,24 @@ TEST_P(LeftoverFaults, TheScenarioPassesAndItsProcessesEndWithIt) {
 INSTANTIATE_TEST_SUITE_P(Rows, LeftoverFaults, testing::ValuesIn(kLeftoverRows),
                          row_name<LeftoverRow>);
 
-TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
+TEST(FaultFreeSuite, EveryScenarioPassesButTheIgnoredOne) {
+  const std::size_t listed = whole_suite::listed_scenarios();
   const whole_suite::SuiteRun run = run_suite({}, "");
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 19 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find(whole_suite::passed_line(listed - whole_suite::kIgnoredScenarios)),
+            std::string::npos)
+      << output;
   EXPECT_NE(output.find("[  SKIPPED ] 1 test,"), std::string::npos) << output;
   expect_nothing_left_behind(run);
 }
 
-TEST(FaultFreeSuite, TheSixExtendedScenariosPass) {
+TEST(FaultFreeSuite, EveryExtendedScenarioPasses) {
+  const std::size_t listed = whole_suite::listed_scenarios(EXTENDED_EXE);
   const whole_suite::SuiteRun run = run_suite({}, "", Set::extended);
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 6 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find(whole_suite::passed_line(listed)), std::string::npos) << output;
   expect_nothing_left_behind(run);
 }
 
