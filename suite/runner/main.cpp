@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
 #ifdef SIGCHLD
   std::signal(SIGCHLD, SIG_DFL);  // ignored, it would make every wait for a tool fail
 #endif
+#ifdef SIGPIPE
+  // A reader that went away (`| head`, a closed pipe) makes writes fail
+  // rather than end the suite mid-scenario, with its tools running and its
+  // directories in place: the run goes on, cleans up and exits with the
+  // status it earned. Tools start with the default disposition again.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   testing::InitGoogleTest(&argc, argv);
   // GoogleTest leaves the arguments it does not know; this one is ours.
   bool keep_failed_dirs = false;
