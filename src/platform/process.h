@@ -36,8 +36,8 @@ struct ProcessResult {
 
 // Starts the program of `options` with an empty, closed standard input,
 // reads stdout and stderr to their ends while waiting, and returns the
-// result. On POSIX the program starts with default signal dispositions and
-// an empty signal mask. What it leaves
+// result. On POSIX the program starts in a session of its own, with default
+// signal dispositions and an empty signal mask. What it leaves
 // running belongs to the open process scope (process_scope.h) and ends with
 // it; without one, it ends with the run. At the time limit the program and
 // everything it started are ended at once (on Windows the exit code is then

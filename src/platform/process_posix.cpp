@@ -1,7 +1,7 @@
-// Running a program on POSIX systems: posix_spawn into a process group of its
-// own with three fresh pipes as its only descriptors, then one poll loop, on
-// a reader thread of the run's own, that reads both output pipes and watches
-// for the exit. Every run is registered with the process scopes
+// Running a program on POSIX systems: posix_spawn into a session and process
+// group of its own with three fresh pipes as its only descriptors, then one
+// poll loop, on a reader thread of the run's own, that reads both output
+// pipes and watches for the exit. Every run is registered with the process scopes
 // (run_registry_posix.h), which end what it leaves.
 #include <fcntl.h>
 #include <poll.h>
@@ -127,18 +127,26 @@ int describe_streams(FileActions& actions, const Pipe& in, const Pipe& out, cons
   return error;
 }
 
-// A process group of its own, so that a time limit ends everything the
-// program started; default signal dispositions and an empty signal mask,
-// whatever the suite itself uses.
+// A session, and so a process group, of its own: a time limit ends everything
+// the program started, and nothing it starts can move into this process's
+// group (a process may join only groups of its own session), where the
+// scope would take it for one of this process's own children. Default
+// signal dispositions and an empty signal mask, whatever the suite itself
+// uses.
+#ifdef POSIX_SPAWN_SETSID
+constexpr short kOwnGroup = POSIX_SPAWN_SETSID;
+#else
+constexpr short kOwnGroup = POSIX_SPAWN_SETPGROUP;  // pgroup 0: the program's own pid
+#endif
+
 int describe_attributes(SpawnAttributes& attributes) {
   sigset_t none;
   sigset_t all;
   ::sigemptyset(&none);
   ::sigfillset(&all);
-  const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  const short flags = kOwnGroup | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   int error = attributes.error;
   if (error == 0) error = ::posix_spawnattr_setflags(&attributes.value, flags);
-  if (error == 0) error = ::posix_spawnattr_setpgroup(&attributes.value, 0);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes.value, &none);
   if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes.value, &all);
   return error;
