@@ -31,6 +31,10 @@ constexpr Fault kFaults[] = {
          Speak{Quiet::manifest_malformed, "plugin manifest is not JSON: trampoline skipped\n"}},
     {.name = "handoff-line-in-pass-through",
      .output = Speak{Quiet::no_copy_to_hand_off_to, "HANDOFF: none pending\n"}},
+    // output without a bound: a gigabyte, and 64 MiB where a poll starts
+    {.name = "stdout-flood", .output = Flood{Quiet::manifest_missing, Stream::out, 1ull << 30}},
+    {.name = "stderr-flood",
+     .output = Flood{Quiet::no_copy_to_hand_off_to, Stream::err, 64ull << 20}},
     // poll
     {.name = "duplicate-without-marker", .output = Reword{Marker::duplicate, "DUPLICATE: ", ""}},
     {.name = "duplicate-exits-0", .output = Recode{Exit::duplicate, 0}},

@@ -1,5 +1,6 @@
 #include "faulty_output.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tool {
@@ -28,6 +29,15 @@ void FaultyOutput::quiet(Quiet moment, const Subject& subject) {
   const auto* speak = std::get_if<Speak>(&fault_);
   if (speak && speak->moment == moment && !spoken_) {
     plain_.write({Stream::err, std::string(speak->words)});
+    spoken_ = true;
+  }
+  const auto* flood = std::get_if<Flood>(&fault_);
+  if (flood && flood->moment == moment && !spoken_) {
+    const std::string chunk(64 * 1024, 'x');
+    for (std::uint64_t left = flood->bytes; left > 0;
+         left -= std::min<std::uint64_t>(left, chunk.size())) {
+      plain_.write({flood->to, chunk.substr(0, std::min<std::uint64_t>(left, chunk.size()))});
+    }
     spoken_ = true;
   }
   const auto* announce = std::get_if<Announce>(&fault_);

@@ -3,6 +3,7 @@
 // quiet moment or exit, and everything else passed on as it is.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
@@ -41,6 +42,13 @@ struct Announce {
   Quiet moment;
   Marker marker;
 };
+// `bytes` bytes on `to` at a quiet moment, for a tool whose output has no
+// bound.
+struct Flood {
+  Quiet moment;
+  Stream to;
+  std::uint64_t bytes;
+};
 // Another exit code.
 struct Recode {
   Exit exit;
@@ -48,8 +56,8 @@ struct Recode {
 };
 
 // No change, or one.
-using OutputFault =
-    std::variant<std::monostate, Restream, Reword, Retarget, Follow, Speak, Announce, Recode>;
+using OutputFault = std::variant<std::monostate, Restream, Reword, Retarget, Follow, Speak,
+                                 Announce, Flood, Recode>;
 
 class FaultyOutput final : public Output {
  public:
@@ -69,8 +77,8 @@ class FaultyOutput final : public Output {
 
   StreamOutput& plain_;
   OutputFault fault_;
-  // A waiting poll looks at the manifest again and again; its words are
-  // said once, by the first look, which is the start's.
+  // A waiting poll looks at the manifest again and again; its words (or
+  // its flood) come once, at the first look, which is the start's.
   bool spoken_ = false;
 };
 

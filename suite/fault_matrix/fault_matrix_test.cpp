@@ -72,6 +72,18 @@ const FaultRow kFaultRows[] = {
     {"trampoline-to-self", "handoff_none_when_installpath_points_to_same_binary",
      "HANDOFF marker must not appear when target == current_exe, got: "},
 
+    // Output beyond what the suite keeps of a stream fails the scenario,
+    // whichever stream, for a run to its end or one in the background
+    // (found while it runs, so its size is what it had written by then).
+    {"stdout-flood", "handoff_none_when_manifest_missing_passes_through",
+     "the tool wrote more than the 16777216 bytes the suite keeps of a stream to stdout: "
+     "1073741824 bytes; the rest was read and dropped"},
+    {"stderr-flood", "handoff_none_when_kiv_nubrae_missing",
+     "the tool wrote more than the 16777216 bytes the suite keeps of a stream to stderr: "},
+    {"stdout-flood", "chain_root_relays_to_copy_installed_while_listening",
+     "chain root wrote more than the 16777216 bytes the suite keeps of a stream to stdout: ",
+     Set::extended},
+
     // The tool re-executes into a newer copy, unless guarded.
     {"trampoline-marker-on-stdout", "trampoline_forwards_to_new_binary",
      "expected 'HANDOFF: trampoline ->' marker proving exec happened; got stderr='"},
