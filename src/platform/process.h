@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,17 +28,28 @@ struct ProcessOptions {
   std::optional<std::chrono::milliseconds> time_limit;  // none: wait for the exit
 };
 
+// The most of each output stream that a run keeps. A tool's real runs write
+// a few kilobytes (markers, hints, the messages a scenario sends), so a run
+// that goes beyond 16 MiB is broken; the bound keeps such a run from
+// taking the suite's memory with it (a tool writing without end would
+// otherwise take all of it). What comes after the bound is still read, so
+// that the program never blocks on a full pipe, and counted, not kept.
+inline constexpr std::size_t kKeptStreamBytes = 16 * 1024 * 1024;
+
 struct ProcessResult {
   std::optional<int> exit_code;  // none when it ended without one (POSIX: killed by a signal)
   bool timed_out = false;        // the time limit ended it
-  std::string out;               // every byte of stdout
-  std::string err;               // every byte of stderr
+  std::string out;               // stdout, up to kKeptStreamBytes
+  std::string err;               // stderr, up to kKeptStreamBytes
+  std::uint64_t out_size = 0;    // every byte of stdout, kept or not
+  std::uint64_t err_size = 0;    // every byte of stderr, kept or not
 };
 
 // Starts the program of `options` with an empty, closed standard input,
-// reads stdout and stderr to their ends while waiting, and returns the
-// result. On POSIX the program starts with default signal dispositions and
-// an empty signal mask. What it leaves
+// reads stdout and stderr to their ends while waiting (keeping at most
+// kKeptStreamBytes of each), and returns the result. On POSIX the program
+// starts in a session of its own, with default signal dispositions and an
+// empty signal mask. What it leaves
 // running belongs to the open process scope (process_scope.h) and ends with
 // it; without one, it ends with the run. At the time limit the program and
 // everything it started are ended at once (on Windows the exit code is then
@@ -61,8 +73,10 @@ class RunningProcess {
   using Clock = std::chrono::steady_clock;
 
   struct Progress {
-    std::string out;  // every byte of stdout so far
-    std::string err;  // every byte of stderr so far
+    std::string out;             // stdout so far, up to kKeptStreamBytes
+    std::string err;             // stderr so far, up to kKeptStreamBytes
+    std::uint64_t out_size = 0;  // every byte of stdout so far, kept or not
+    std::uint64_t err_size = 0;  // every byte of stderr so far, kept or not
     bool exited = false;
     std::uint64_t events = 0;  // counts the pieces of output and the exit
   };

@@ -2,8 +2,10 @@
 // stalls the program, and the ways to end one reach what they say.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/process_scope.h"
@@ -68,6 +70,31 @@ TEST(BackgroundRun, AProgramThatWritesMuchIsNeverStalled) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out.size(), kSize);
   EXPECT_EQ(result.err.size(), kSize);
+}
+
+// While it runs, a background run keeps each stream up to the bound and
+// counts the rest; the program is not held up by what is not kept. (The
+// progress is looked at now and then: each look copies what is kept.)
+TEST(BackgroundRun, KeepsEachStreamUpToItsBoundAndCountsTheRest) {
+  constexpr std::uint64_t kBound = platform::kKeptStreamBytes;
+  const std::string beyond = std::to_string(kBound + 1);
+  RunningProcess run = start({"bulkout", beyond, "bulkerr", beyond, "sleep", kLongMs});
+  RunningProcess::Progress progress = run.progress();
+  for (const auto until = Clock::now() + kLong; progress.err_size <= kBound && Clock::now() < until;
+       progress = run.progress()) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_FALSE(progress.exited) << "it sleeps for long once it has written";
+  EXPECT_EQ(progress.out_size, kBound + 1);
+  EXPECT_EQ(progress.err_size, kBound + 1);
+  EXPECT_EQ(progress.out.size(), kBound);
+  EXPECT_EQ(progress.err.size(), kBound);
+  ASSERT_FALSE(run.kill());
+  const ProcessResult result = finish(run);
+  EXPECT_EQ(result.out_size, kBound + 1);
+  EXPECT_EQ(result.err_size, kBound + 1);
+  EXPECT_TRUE(result.out == platform_testing::bulk_bytes(0, kBound));
+  EXPECT_TRUE(result.err == platform_testing::bulk_bytes(0, kBound));
 }
 
 // Asking the program to end (POSIX), or killing it, reaches the program

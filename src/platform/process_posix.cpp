@@ -1,7 +1,7 @@
-// Running a program on POSIX systems: posix_spawn into a process group of its
-// own with three fresh pipes as its only descriptors, then one poll loop, on
-// a reader thread of the run's own, that reads both output pipes and watches
-// for the exit. Every run is registered with the process scopes
+// Running a program on POSIX systems: posix_spawn into a session and process
+// group of its own with three fresh pipes as its only descriptors, then one
+// poll loop, on a reader thread of the run's own, that reads both output
+// pipes and watches for the exit. Every run is registered with the process scopes
 // (run_registry_posix.h), which end what it leaves.
 #include <fcntl.h>
 #include <poll.h>
@@ -110,13 +110,20 @@ int describe_streams(FileActions& actions, const Pipe& in, const Pipe& out, cons
   return error;
 }
 
-// A process group of its own, so that a time limit ends everything the
-// program started; signals as from a fresh shell, whatever the suite itself
+// A session, and so a process group, of its own: a time limit ends everything
+// the program started, and nothing it starts can move into this process's
+// group (a process may join only groups of its own session), where the
+// scope would take it for one of this process's own children. Default
+// signal dispositions and an empty signal mask, whatever the suite itself
 // uses.
+#ifdef POSIX_SPAWN_SETSID
+constexpr short kOwnGroup = POSIX_SPAWN_SETSID;
+#else
+constexpr short kOwnGroup = POSIX_SPAWN_SETPGROUP;  // pgroup 0: the program's own pid
+#endif
+
 int describe_attributes(posix::SpawnAttributes& attributes) {
-  int error = posix::start_with_fresh_signals(attributes, POSIX_SPAWN_SETPGROUP);
-  if (error == 0) error = ::posix_spawnattr_setpgroup(&attributes.value, 0);
-  return error;
+  return posix::start_with_fresh_signals(attributes, kOwnGroup);
 }
 
 std::error_code spawn(const ProcessOptions& options, const Pipe& in, const Pipe& out,

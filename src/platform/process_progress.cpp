@@ -1,11 +1,15 @@
 #include "platform/detail/process_progress.h"
 
+#include <algorithm>
+
 namespace platform {
 
 void RunProgress::add_output(bool to_err, const char* bytes, std::size_t count) {
   {
     const std::lock_guard lock(mutex_);
-    (to_err ? progress_.err : progress_.out).append(bytes, count);
+    std::string& kept = to_err ? progress_.err : progress_.out;
+    (to_err ? progress_.err_size : progress_.out_size) += count;
+    kept.append(bytes, std::min(count, kKeptStreamBytes - kept.size()));
     ++progress_.events;
   }
   changed_.notify_all();
@@ -45,6 +49,8 @@ void RunProgress::take_output(ProcessResult& result) {
   const std::lock_guard lock(mutex_);
   result.out = std::move(progress_.out);
   result.err = std::move(progress_.err);
+  result.out_size = progress_.out_size;
+  result.err_size = progress_.err_size;
 }
 
 }  // namespace platform

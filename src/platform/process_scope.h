@@ -13,6 +13,12 @@
 // - Other POSIX systems: the scope's end ends the process groups of its runs;
 //   a process that left its group outlives the scope there.
 //
+// On POSIX every run starts in a session of its own, so that nothing it
+// starts can move into this process's own process group (where the scope
+// would take it for one of this process's own children, as a death test
+// is) or into another run's: a process may join only groups of its own
+// session.
+//
 // A run outside any scope is a scope of its own: what it leaves ends with it
 // (on POSIX, what left the tool's process group only where the process is a
 // subreaper already). A time limit that is hit ends the run's whole tree at

@@ -40,11 +40,15 @@ ProcessResult run(std::vector<std::string> args, std::optional<milliseconds> lim
 // fake_tool commands that leave a sleeping process behind: one holding the
 // run's pipes, detached ones (POSIX: a daemon on /dev/null, and one in a
 // session of its own; Windows: one without a console, handles or our
-// process group), and a detached one whose parent exited.
+// process group), and a detached one whose parent exited. On POSIX also a
+// child and a grandchild that try to move into the runner's own process
+// group, where the runner's own children live, before they lose their
+// parent.
 #ifdef _WIN32
 const char* const kLeftovers[] = {"spawn", "detach", "grandchild"};
 #else
-const char* const kLeftovers[] = {"orphan", "daemon", "setsid", "doublefork"};
+const char* const kLeftovers[] = {"orphan",     "daemon",    "setsid",
+                                  "doublefork", "joingroup", "joingroupdeep"};
 #endif
 
 class Leftover : public testing::TestWithParam<const char*> {};
@@ -75,8 +79,9 @@ TEST_P(Leftover, ATimeLimitEndsItAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Leftover, testing::ValuesIn(kLeftovers));
 
 // Outside a scope the run is a scope of its own. On POSIX only the kinds
-// that stay in the tool's process group: what leaves it is found only by a
-// subreaper, which is what a scope makes of the process.
+// that stay in the tool's process group: what leaves it for a session of
+// its own is found only by a subreaper, which is what a scope makes of the
+// process; the runner's group, in another session, is closed to them.
 class LeftoverOutsideAScope : public testing::TestWithParam<const char*> {};
 
 TEST_P(LeftoverOutsideAScope, EndsWithTheRun) {
@@ -87,7 +92,8 @@ TEST_P(LeftoverOutsideAScope, EndsWithTheRun) {
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(Kinds, LeftoverOutsideAScope, testing::ValuesIn(kLeftovers));
 #else
-INSTANTIATE_TEST_SUITE_P(Kinds, LeftoverOutsideAScope, testing::Values("orphan", "daemon"));
+INSTANTIATE_TEST_SUITE_P(Kinds, LeftoverOutsideAScope,
+                         testing::Values("orphan", "daemon", "joingroup", "joingroupdeep"));
 
 // The end of a scope ends and reaps only what tools left: a child the test
 // forked itself (as a death test does) and a run still in progress on

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -125,6 +128,48 @@ TEST_P(RunProcess, ReadsMegabytesFromBothStreamsAtOnce) {
   const std::string expected = bulk_text(kSize);
   EXPECT_TRUE(result.out == expected);
   EXPECT_TRUE(result.err == expected);
+}
+
+// What a program writes beyond the bound is read and counted, not kept: the
+// program runs to its end, never blocked on a full pipe, and the result
+// says how much it wrote.
+struct BoundCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::uint64_t out_size;
+  std::uint64_t err_size;
+  int exit_code = 0;
+  std::optional<std::string> err = std::nullopt;  // the kept stderr; bulk text if none
+};
+
+TEST_P(RunProcess, KeepsEachStreamUpToItsBoundAndCountsTheRest) {
+  constexpr std::uint64_t kBound = platform::kKeptStreamBytes;
+  const auto size = [](std::uint64_t bytes) { return std::to_string(bytes); };
+  const BoundCase cases[] = {
+      {"stdout at the bound", {"bulkout", size(kBound)}, kBound, 0},
+      {"stdout a byte beyond", {"bulkout", size(kBound + 1)}, kBound + 1, 0},
+      {"stderr far beyond", {"bulkerr", size(3 * kBound)}, 0, 3 * kBound},
+      {"both beyond at once", {"bulk", size(kBound + 4096)}, kBound + 4096, kBound + 4096},
+      {"beyond, then more output and an exit code",
+       {"bulkout", size(kBound + 1), "err", "done", "exit", "3"},
+       kBound + 1,
+       4,
+       3,
+       "done"},
+  };
+  const std::string bulk = bulk_text(kBound);
+  const std::string_view kept = bulk;  // what is kept of a bulk stream: a prefix of this
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = run(c.args, {}, 3 * kLong);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.out_size, c.out_size);
+    EXPECT_EQ(result.err_size, c.err_size);
+    EXPECT_TRUE(result.out == kept.substr(0, std::min(c.out_size, kBound)));
+    EXPECT_TRUE(c.err ? result.err == *c.err
+                      : result.err == kept.substr(0, std::min(c.err_size, kBound)));
+  }
 }
 
 #ifdef _WIN32

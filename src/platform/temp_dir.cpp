@@ -101,6 +101,19 @@ std::error_code remove_tree(const fs::path& path) {
   return error;
 }
 
+std::string describe_temp_dir_failure(const std::error_code& error) {
+  std::error_code base_error;
+  const TempBase base = temp_base(base_error);
+  const std::string named =
+      base.variable.empty() ? "the system's default" : base.variable + "=" + base.value;
+  if (base_error) {
+    return "cannot make an absolute path of the temporary directory (" + named +
+           "): " + base_error.message();
+  }
+  return "cannot create a temporary directory in " + base.path.string() + " (" + named +
+         "): " + error.message();
+}
+
 std::vector<fs::path> take_every_temp_dir() {
   OwnedDirs& dirs = owned_dirs();
   dirs.mutex.lock();  // never released: see the declaration

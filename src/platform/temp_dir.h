@@ -3,16 +3,37 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
 namespace platform {
 
+// Where temporary directories go: the system's temporary directory as an
+// absolute path (a relative one is taken from the working directory), and
+// the variable that named it. POSIX: TMPDIR, or /tmp when it is unset or
+// empty. Windows: what GetTempPathW reads, the first of TMP, TEMP and
+// USERPROFILE that is set, or the Windows directory.
+struct TempBase {
+  std::filesystem::path path;
+  std::string variable;  // empty when no variable named it
+  std::string value;     // the variable's value as given
+};
+
+// The error is set only when no absolute path can be made of it.
+TempBase temp_base(std::error_code& error);
+
+// Why TempDir::create failed, for people: the variable that named the
+// directory, its value and absolute path, and the system's reason, e.g.
+// "cannot create a temporary directory in /work/missing (TMPDIR=missing):
+// No such file or directory".
+std::string describe_temp_dir_failure(const std::error_code& error);
+
 class TempDir {  // movable, not copyable
  public:
-  // A fresh, exclusively created, uniquely named directory under the system's
-  // temporary directory (TMPDIR on POSIX, TMP or TEMP on Windows). On failure `error` is set and
-  // the handle owns nothing.
+  // A fresh, exclusively created, uniquely named directory under temp_base(),
+  // so that its path is absolute. On failure `error` is set and the handle
+  // owns nothing.
   static TempDir create(std::error_code& error);
 
   TempDir() = default;

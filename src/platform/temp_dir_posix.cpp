@@ -9,11 +9,27 @@
 
 namespace platform {
 
-TempDir TempDir::create(std::error_code& error) {
+// TMPDIR alone, as POSIX has it; an empty one counts as unset, as it does
+// for mktemp. A relative one is made absolute now, so that no path the
+// suite hands a tool depends on the tool's working directory.
+TempBase temp_base(std::error_code& error) {
   error.clear();
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  TempBase base;
+  const char* value = ::getenv("TMPDIR");
+  if (value == nullptr || *value == '\0') {
+    base.path = "/tmp";
+    return base;
+  }
+  base.variable = "TMPDIR";
+  base.value = value;
+  base.path = std::filesystem::absolute(base.value, error);
+  return base;
+}
+
+TempDir TempDir::create(std::error_code& error) {
+  const TempBase base = temp_base(error);
   if (error) return {};
-  std::string name = (base / "vesk-suite-XXXXXX").native();
+  std::string name = (base.path / "vesk-suite-XXXXXX").native();
   if (::mkdtemp(name.data()) == nullptr) {
     error.assign(errno, std::system_category());
     return {};

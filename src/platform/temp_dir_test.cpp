@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string_view>
 #endif
 
@@ -69,6 +71,25 @@ class ScopedTempVariable {
  private:
   std::optional<std::string> old_;
 #endif
+};
+
+// The variable that ScopedTempVariable sets, as failure messages name it.
+#ifdef _WIN32
+constexpr char kTempVariable[] = "TMP";
+#else
+constexpr char kTempVariable[] = "TMPDIR";
+#endif
+
+// Makes `dir` the working directory for one test and puts the old one back.
+class ScopedWorkingDir {
+ public:
+  explicit ScopedWorkingDir(const fs::path& dir) : old_(fs::current_path()) {
+    fs::current_path(dir);
+  }
+  ~ScopedWorkingDir() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
 };
 
 TEST(TempDir, CreatesFreshDirectoriesUnderTheTemporaryDirectory) {
@@ -151,6 +172,81 @@ TEST(TempDir, HonoursTmpdirOrTmp) {
   EXPECT_TRUE(error);
 #endif
   EXPECT_TRUE(none.path().empty());
+}
+
+// A relative temporary directory is taken from the working directory, and
+// the directories made under it are named by absolute paths: a tool run
+// elsewhere, or one that requires absolute paths, gets a usable sandbox.
+TEST(TempDir, ARelativeTemporaryDirectoryGivesAbsolutePaths) {
+  const TempDir work = make_temp_dir();
+  fs::create_directories(work.path() / "rel");
+  fs::create_directories(work.path() / "sub dir" / "-rel");
+  const ScopedWorkingDir working_dir(work.path());
+  const struct {
+    const char* value;
+    fs::path dir;
+  } cases[] = {
+      {"rel", work.path() / "rel"},
+      {"./rel", work.path() / "rel"},
+      {"rel/", work.path() / "rel"},
+      {"rel/../rel", work.path() / "rel"},
+      {"sub dir/-rel", work.path() / "sub dir" / "-rel"},
+      {".", work.path()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ScopedTempVariable variable(c.value);
+    const TempDir dir = make_temp_dir();
+    EXPECT_TRUE(dir.path().is_absolute()) << dir.path();
+    EXPECT_TRUE(fs::equivalent(dir.path().parent_path(), c.dir)) << dir.path();
+  }
+}
+
+// An empty variable counts as unset, as it does for other programs.
+TEST(TempDir, AnEmptyTemporaryDirectoryVariableCountsAsUnset) {
+  const ScopedTempVariable variable("");
+  std::error_code error;
+  const platform::TempBase base = platform::temp_base(error);
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_NE(base.variable, kTempVariable);
+  EXPECT_TRUE(base.path.is_absolute()) << base.path;
+  EXPECT_TRUE(make_temp_dir().path().is_absolute());
+}
+
+// A temporary directory that cannot be used is reported by what named it:
+// the variable, its value, the absolute path and the system's reason.
+TEST(TempDir, AnUnusableTemporaryDirectoryIsNamedWithItsVariable) {
+  const TempDir work = make_temp_dir();
+  write_file(work.path() / "file", "x");
+  const ScopedWorkingDir working_dir(work.path());
+  struct Case {
+    const char* name;
+    fs::path value;
+  };
+  std::vector<Case> cases = {
+      {"missing", work.path() / "missing"},
+      {"missing, relative", "missing"},
+      {"a file", work.path() / "file"},
+      {"below a file", work.path() / "file" / "sub"},
+  };
+#ifndef _WIN32
+  fs::create_symlink(work.path() / "gone", work.path() / "dangling");
+  cases.push_back({"a dangling link", work.path() / "dangling"});
+  cases.push_back({"a name too long", work.path() / std::string(300, 'x')});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedTempVariable variable(c.value);
+    std::error_code error;
+    const TempDir none = TempDir::create(error);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(none.path().empty());
+    const std::string message = platform::describe_temp_dir_failure(error);
+    EXPECT_NE(message.find(std::string(kTempVariable) + "=" + c.value.string()), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(fs::absolute(c.value).string()), std::string::npos) << message;
+    EXPECT_NE(message.find(error.message()), std::string::npos) << message;
+  }
 }
 
 #ifdef _WIN32
@@ -257,6 +353,31 @@ TEST(TempDirDeathTest, ATreeWithLockedDirectoriesIsRemovedByItsOwner) {
         std::_Exit(fs::exists(path) ? 1 : 0);
       },
       testing::ExitedWithCode(0), "^$");
+}
+
+// A directory the user may not write to, as a user who is not root.
+TEST(TempDirDeathTest, AnUnwritableTemporaryDirectoryIsNamedWithItsVariable) {
+  const TempDir base = make_temp_dir();
+  const fs::path read_only = base.path() / "read-only";
+  fs::create_directory(read_only);
+  fs::permissions(base.path(), fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(kNobody) != 0) std::_Exit(3);
+        ::setenv("TMPDIR", read_only.c_str(), 1);
+        std::error_code error;
+        const TempDir none = TempDir::create(error);
+        if (!error) std::_Exit(4);
+        std::fputs(platform::describe_temp_dir_failure(error).c_str(), stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "cannot create a temporary directory in " + regex_quoted(read_only.string()) +
+          " \\(TMPDIR=" + regex_quoted(read_only.string()) + "\\): Permission denied");
 }
 #endif
 

@@ -3,6 +3,7 @@
 // rather than reuse a directory that exists; a taken name is drawn again.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -16,8 +17,9 @@ namespace {
 // Enough draws that only a broken random source or a full directory runs out.
 constexpr int kAttempts = 100;
 
-// GetTempPathW: TMP, else TEMP, else USERPROFILE, else the Windows directory.
-std::error_code temp_base(std::wstring& base) {
+// What GetTempPathW returns: a full path, the directory named by TMP, else
+// TEMP, else USERPROFILE, else the Windows directory.
+std::error_code temp_path(std::wstring& base) {
   base.assign(MAX_PATH + 1, L'\0');
   for (;;) {
     const DWORD length = ::GetTempPathW(static_cast<DWORD>(base.size()), base.data());
@@ -30,6 +32,20 @@ std::error_code temp_base(std::wstring& base) {
   }
 }
 
+// The variables GetTempPathW reads, in its order; an empty one counts as
+// unset, as it does for GetEnvironmentVariableW.
+constexpr const wchar_t* kTempVariables[] = {L"TMP", L"TEMP", L"USERPROFILE"};
+
+// UTF-8, for messages.
+std::string narrow(const std::wstring& text) {
+  const int length = static_cast<int>(text.size());
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
 std::wstring random_name(std::mt19937_64& random) {
   wchar_t name[32];
   std::swprintf(name, 32, L"vesk-suite-%012llx",
@@ -39,14 +55,31 @@ std::wstring random_name(std::mt19937_64& random) {
 
 }  // namespace
 
-TempDir TempDir::create(std::error_code& error) {
+TempBase temp_base(std::error_code& error) {
   error.clear();
-  std::wstring base;
-  if ((error = temp_base(base))) return {};
+  TempBase base;
+  for (const wchar_t* variable : kTempVariables) {
+    const DWORD length = ::GetEnvironmentVariableW(variable, nullptr, 0);
+    if (length <= 1) continue;  // unset, or empty (the size counts the terminator)
+    std::wstring value(length, L'\0');
+    value.resize(::GetEnvironmentVariableW(variable, value.data(), length));
+    base.variable = narrow(variable);
+    base.value = narrow(value);
+    break;
+  }
+  std::wstring path;
+  if ((error = temp_path(path))) return base;
+  base.path = std::filesystem::absolute(path, error);
+  return base;
+}
+
+TempDir TempDir::create(std::error_code& error) {
+  const TempBase base = temp_base(error);
+  if (error) return {};
   std::random_device seed;
   std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed() ^ ::GetCurrentProcessId());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path path = std::filesystem::path(base) / random_name(random);
+    const std::filesystem::path path = base.path / random_name(random);
     if (::CreateDirectoryW(path.c_str(), nullptr)) return TempDir(path);
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {
       error = last_error();

@@ -72,6 +72,18 @@ const FaultRow kFaultRows[] = {
     {"trampoline-to-self", "handoff_none_when_installpath_points_to_same_binary",
      "HANDOFF marker must not appear when target == current_exe, got: "},
 
+    // Output beyond what the suite keeps of a stream fails the scenario,
+    // whichever stream, for a run to its end or one in the background
+    // (found while it runs, so its size is what it had written by then).
+    {"stdout-flood", "handoff_none_when_manifest_missing_passes_through",
+     "the tool wrote more than the 16777216 bytes the suite keeps of a stream to stdout: "
+     "1073741824 bytes; the rest was read and dropped"},
+    {"stderr-flood", "handoff_none_when_kiv_nubrae_missing",
+     "the tool wrote more than the 16777216 bytes the suite keeps of a stream to stderr: "},
+    {"stdout-flood", "chain_root_relays_to_copy_installed_while_listening",
+     "chain root wrote more than the 16777216 bytes the suite keeps of a stream to stdout: ",
+     Set::extended},
+
     // The tool re-executes into a newer copy, unless guarded.
     {"trampoline-marker-on-stdout", "trampoline_forwards_to_new_binary",
      "expected 'HANDOFF: trampoline ->' marker proving exec happened; got stderr='"},
@@ -296,20 +308,24 @@ TEST_P(LeftoverFaults, TheScenarioPassesAndItsProcessesEndWithIt) {
 INSTANTIATE_TEST_SUITE_P(Rows, LeftoverFaults, testing::ValuesIn(kLeftoverRows),
                          row_name<LeftoverRow>);
 
-TEST(FaultFreeSuite, NineteenScenariosPassAndOneIsSkipped) {
+TEST(FaultFreeSuite, EveryScenarioPassesButTheIgnoredOne) {
+  const std::size_t listed = whole_suite::listed_scenarios();
   const whole_suite::SuiteRun run = run_suite({}, "");
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 19 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find(whole_suite::passed_line(listed - whole_suite::kIgnoredScenarios)),
+            std::string::npos)
+      << output;
   EXPECT_NE(output.find("[  SKIPPED ] 1 test,"), std::string::npos) << output;
   expect_nothing_left_behind(run);
 }
 
-TEST(FaultFreeSuite, TheFifteenExtendedScenariosPass) {
+TEST(FaultFreeSuite, EveryExtendedScenarioPasses) {
+  const std::size_t listed = whole_suite::listed_scenarios(EXTENDED_EXE);
   const whole_suite::SuiteRun run = run_suite({}, "", Set::extended);
   const std::string output = run.result.out + run.result.err;
   EXPECT_EQ(run.result.exit_code, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 15 tests."), std::string::npos) << output;
+  EXPECT_NE(output.find(whole_suite::passed_line(listed)), std::string::npos) << output;
   expect_nothing_left_behind(run);
 }
 

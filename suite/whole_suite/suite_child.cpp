@@ -39,17 +39,45 @@ SuiteRun prepare_run() {
 void run_suite(SuiteRun& run, const SuiteOptions& options) {
   const std::string suite = options.executable.empty() ? SUITE_EXE : options.executable;
   platform::ProcessOptions run_options{suite, options.args, options.env, std::chrono::minutes(2)};
-  if (!options.launcher.empty()) {
-    run_options.program = options.launcher.front();
-    run_options.args.assign(options.launcher.begin() + 1, options.launcher.end());
+  std::vector<std::string> launcher = options.launcher;
+  if (!options.working_dir.empty()) {
+    launcher.insert(launcher.begin(),
+                    {"/bin/sh", "-c", R"(cd "$0" && exec "$@")", options.working_dir});
+  }
+  if (!launcher.empty()) {
+    run_options.program = launcher.front();
+    run_options.args.assign(launcher.begin() + 1, launcher.end());
     run_options.args.push_back(suite);
     run_options.args.insert(run_options.args.end(), options.args.begin(), options.args.end());
   }
-  run_options.env.emplace_back("TMPDIR", run.tmpdir.path().string());
+  run_options.env.emplace_back("TMPDIR", options.tmpdir.value_or(run.tmpdir.path().string()));
   run_options.env.emplace_back(kMarkerVariable, run.marker);
   if (auto error = platform::run_process(run_options, run.result)) {
     throw std::system_error(error, "running the suite");
   }
+}
+
+std::size_t listed_scenarios(const std::string& executable) {
+  platform::ProcessResult listing;
+  const std::string suite = executable.empty() ? SUITE_EXE : executable;
+  if (auto error = platform::run_process({suite, {"--gtest_list_tests"}, {}, {}}, listing)) {
+    throw std::system_error(error, "listing the scenarios");
+  }
+  // "SET." lines name the set; each scenario is a line of its own below it,
+  // indented.
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < listing.out.size()) {
+    std::size_t end = listing.out.find('\n', at);
+    if (end == std::string::npos) end = listing.out.size();
+    if (listing.out.compare(at, 2, "  ") == 0 && end > at + 2) ++count;
+    at = end + 1;
+  }
+  return count;
+}
+
+std::string passed_line(std::size_t count) {
+  return "[  PASSED  ] " + std::to_string(count) + (count == 1 ? " test." : " tests.");
 }
 
 bool environment_has(pid_t pid, const std::string& entry) {

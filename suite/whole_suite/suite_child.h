@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,10 @@ struct SuiteOptions {
   std::vector<std::string> launcher;
   // The scenario executable; empty for the twenty's (handoff_integration).
   std::string executable = {};
+  // The suite's TMPDIR when not the run's own directory, and its working
+  // directory when not this process's.
+  std::optional<std::string> tmpdir = {};
+  std::string working_dir = {};
 };
 
 // A fresh private TMPDIR and marker; throws when the directory cannot be made.
@@ -40,6 +46,17 @@ SuiteRun prepare_run();
 // Runs the suite to its end (at most two minutes) and fills in the result;
 // throws when it cannot be started.
 void run_suite(SuiteRun& run, const SuiteOptions& options);
+
+// How many scenarios `executable` (empty: the twenty's) lists with
+// --gtest_list_tests: its test-name lines.
+std::size_t listed_scenarios(const std::string& executable = {});
+
+// Of the twenty's scenarios, those that skip unless ignored ones are asked
+// for: the negative control.
+inline constexpr std::size_t kIgnoredScenarios = 1;
+
+// GoogleTest's summary line for `count` passed tests.
+std::string passed_line(std::size_t count);
 
 // Processes whose environment holds MARKER_VARIABLE=marker.
 std::vector<pid_t> processes_with_marker(const std::string& marker);

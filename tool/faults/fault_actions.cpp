@@ -120,6 +120,16 @@ LockDeletedAfterUse::~LockDeletedAfterUse() {
 #endif
 }
 
+void flood(std::ostream& stream, std::uint64_t bytes) {
+  const std::string chunk(64 * 1024, 'x');
+  for (std::uint64_t left = bytes; left > 0 && stream;) {
+    const auto size = std::min<std::uint64_t>(left, chunk.size());
+    stream.write(chunk.data(), static_cast<std::streamsize>(size));
+    left -= size;
+  }
+  stream.flush();
+}
+
 std::shared_ptr<LockDeletedAfterUse> careless_lock(bool taken, const std::filesystem::path& dir) {
   return taken ? std::make_shared<LockDeletedAfterUse>(dir) : nullptr;
 }

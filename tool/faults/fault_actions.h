@@ -3,9 +3,11 @@
 // of these.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,9 @@
 #include "perches/perch_lock.h"
 
 namespace tool::faults {
+
+// `bytes` bytes on `stream`, for a tool whose output has no bound.
+void flood(std::ostream& stream, std::uint64_t bytes);
 
 // Words on stderr where the correct tool says nothing.
 void say(std::string_view words);

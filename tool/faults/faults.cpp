@@ -27,6 +27,10 @@ constexpr Fault kFaults[] = {
     {.name = "trampoline-word-for-malformed-manifest",
      .installation = InstallationFault::words_for_malformed_manifest},
     {.name = "handoff-line-in-pass-through", .behaviour = {.handoff_line_without_handoff = true}},
+    // output without a bound: a gigabyte where a look finds no manifest, and
+    // 64 MiB where it reads one
+    {.name = "stdout-flood", .installation = InstallationFault::floods_stdout_without_manifest},
+    {.name = "stderr-flood", .installation = InstallationFault::floods_stderr_with_manifest},
     // poll
     {.name = "duplicate-without-marker", .output = Reword{Marker::duplicate, "DUPLICATE: ", ""}},
     {.name = "duplicate-exits-0", .output = Recode{Exit::duplicate, 0}},

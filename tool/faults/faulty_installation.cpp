@@ -1,5 +1,7 @@
 #include "faults/faulty_installation.h"
 
+#include <iostream>
+
 #include "faults/fault_actions.h"
 
 namespace tool {
@@ -17,6 +19,16 @@ JsonFileRead FaultyInstallation::read_manifest(const std::filesystem::path& file
   if (fault_ == InstallationFault::words_for_malformed_manifest &&
       read.status == JsonFileRead::Status::rejected) {
     say_once("plugin manifest is not JSON: trampoline skipped\n");
+  }
+  if (fault_ == InstallationFault::floods_stdout_without_manifest &&
+      read.status == JsonFileRead::Status::missing && !spoken_) {
+    faults::flood(std::cout, 1ull << 30);
+    spoken_ = true;
+  }
+  if (fault_ == InstallationFault::floods_stderr_with_manifest &&
+      read.status == JsonFileRead::Status::ok && !spoken_) {
+    faults::flood(std::cerr, 64ull << 20);
+    spoken_ = true;
   }
   return read;
 }

@@ -1,6 +1,7 @@
 // A decorator of the installation for the deliberate faults of a look for a
 // newer copy: the running copy counts as newer, or a look that finds no
-// usable manifest says so where the correct tool is silent.
+// usable manifest says so where the correct tool is silent, or a look
+// floods a stream.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ enum class InstallationFault : std::uint8_t {
   running_copy_counts_as_newer,
   words_for_missing_manifest,
   words_for_malformed_manifest,
+  floods_stdout_without_manifest,  // a gigabyte, for a tool whose output has no bound
+  floods_stderr_with_manifest,     // 64 MiB
 };
 
 class FaultyInstallation final : public Installation {

@@ -11,7 +11,7 @@
 namespace platform::posix {
 
 struct RunStart {
-  pid_t pid = 0;          // the tool, leader of a process group of its own
+  pid_t pid = 0;          // the tool, leader of a session and process group of its own
   bool in_scope = false;  // false: the run is a scope of its own
   // In a scope, for a run with a time limit: what earlier runs left that this
   // process adopted, which the run's limit must spare.
