@@ -1,25 +1,53 @@
+# Paths compiled into tests and fixtures, which tell them where a program is.
+#
+# Each function sets a variable to text that, put between double quotes, is a
+# C++ string literal of the path: NAME="${var}" in a compile definition or a
+# generated source. The path is not escaped (the text of $<TARGET_FILE> only
+# exists at generation time, where no text can be replaced in it) but set in
+# a raw string literal between two empty ones, which the compiler joins:
+#
+#   "" R"vesk_path(/a "quoted" \ path)vesk_path" ""
+#
+# so a path may hold `"` and `\`. One that holds the raw literal's end,
+# `)vesk_path"`, is refused when configuring.
+
+# vesk_path_literal(<var> <path>)
+# <var>: the literal text of <path>, a path known when configuring.
+function(vesk_path_literal var path)
+  _vesk_refuse_raw_literal_end("${path}" "${path}")
+  set(${var} "\" R\"vesk_path(${path})vesk_path\" \"" PARENT_SCOPE)
+endfunction()
+
 # vesk_target_path_literal(<var> <target>)
-# Sets <var> to the path of <target>'s executable as the text of a C string
-# literal, for compile definitions that tell a test where a program is.
+# <var>: the literal text of the path of <target>'s executable.
 #
 # A cross build for Windows runs its programs under Wine, so the path is
 # given as Windows programs see it: Wine maps the build machine's / to drive
-# Z:, and the separators are backslashes (doubled in the literal).
+# Z:, and the separators are backslashes.
 function(vesk_target_path_literal var target)
-  if(NOT (WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine"))
-    set(${var} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
-    return()
-  endif()
-  # Worked out here rather than from $<TARGET_FILE>, whose value only exists
-  # at generation time, where no text can be replaced in it.
+  # Worked out from the target's properties as $<TARGET_FILE> will be.
   get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
   if(NOT dir)
     get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  if(NOT (WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine"))
+    _vesk_refuse_raw_literal_end("${dir}" "the directory of ${target}")
+    set(${var} "\" R\"vesk_path($<TARGET_FILE:${target}>)vesk_path\" \"" PARENT_SCOPE)
+    return()
   endif()
   get_target_property(name ${target} OUTPUT_NAME)
   if(NOT name)
     set(name ${target})
   endif()
-  string(REPLACE "/" "\\\\" windows_path "Z:${dir}/${name}${CMAKE_EXECUTABLE_SUFFIX}")
-  set(${var} "${windows_path}" PARENT_SCOPE)
+  string(REPLACE "/" "\\" windows_path "Z:${dir}/${name}${CMAKE_EXECUTABLE_SUFFIX}")
+  vesk_path_literal(literal "${windows_path}")
+  set(${var} "${literal}" PARENT_SCOPE)
+endfunction()
+
+function(_vesk_refuse_raw_literal_end text what)
+  string(FIND "${text}" ")vesk_path\"" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${what}: a path holding ')vesk_path\"' cannot be compiled into a test; "
+      "move the checkout or the tool elsewhere")
+  endif()
 endfunction()

@@ -1,4 +1,7 @@
+# shellcheck shell=bash
 # Sourced by the set-up scripts: installs the Debian packages a step needs.
+# The package lists at the end are read by the scripts that source this file.
+# shellcheck disable=SC2034
 
 # ensure_packages PACKAGE...: installs whichever of them are missing, or
 # says which could not be installed and exits.
@@ -21,13 +24,16 @@ ensure_packages() {
       exit 1
     fi
   fi
+  local log
+  log=$(mktemp -t vesk-apt.XXXXXX)
   if ! { "${sudo[@]}" apt-get update -qq &&
          DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
-           --no-install-recommends "${missing[@]}"; } >/tmp/vesk-apt.log 2>&1; then
-    tail -n 20 /tmp/vesk-apt.log >&2
-    echo "error: could not install Debian packages: ${missing[*]} (log: /tmp/vesk-apt.log)" >&2
+           --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "error: could not install Debian packages: ${missing[*]} (log: $log)" >&2
     exit 1
   fi
+  rm -f "$log"
 }
 
 # What configuring and building the suite and the reference tool needs.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build for Windows and run the result under
 # Wine: the target libraries' prefix, and a Wine server with a booted prefix.
 

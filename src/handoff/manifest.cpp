@@ -29,4 +29,19 @@ std::optional<std::string_view> extract_install_path(const nlohmann::json& manif
   return std::string_view(*text);
 }
 
+std::string plugin_manifest_json(const std::filesystem::path& install_dir) {
+  const std::u8string utf8 = install_dir.u8string();
+  // Ordered as the host writes its manifest.
+  const nlohmann::ordered_json record = {
+      {"installPath", std::string(utf8.begin(), utf8.end())},
+      {"version", "test-bin-b"},
+      {"scope", "user"},
+  };
+  const nlohmann::ordered_json manifest = {
+      {"version", 2},
+      {"plugins", {{kPluginId, nlohmann::ordered_json::array({record})}}},
+  };
+  return manifest.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace handoff

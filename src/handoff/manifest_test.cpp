@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <string>
+
 namespace {
 
 struct ManifestCase {
@@ -63,5 +66,32 @@ TEST(ExtractInstallPathBorrowing, ReturnsTextInsideTheParsedValue) {
       manifest["plugins"]["kiv@nubrae"][0]["installPath"].get_ref<const std::string&>();
   EXPECT_EQ(path->data(), stored.data());
 }
+
+// The manifest the kit's tests write, read back by the lookup the tool uses.
+class PluginManifestJson : public testing::TestWithParam<const char*> {};
+
+TEST_P(PluginManifestJson, NamesTheDirectoryForTheLookup) {
+  const std::filesystem::path dir = std::u8string(reinterpret_cast<const char8_t*>(GetParam()));
+  const std::string text = handoff::plugin_manifest_json(dir);
+  const nlohmann::json manifest = nlohmann::json::parse(text);
+  EXPECT_EQ(handoff::extract_install_path(manifest), std::optional<std::string_view>(GetParam()))
+      << text;
+  EXPECT_EQ(text.find('\n'), std::string::npos) << "one line whatever the path holds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PluginManifestJson,
+                         testing::Values("/tmp/inst", "C:\\t\\inst", "\\\\srv\\share\\kiv\\",
+                                         "/tmp/a \"quoted\" dir", "/tmp/\"}]},\"x\":{\"",
+                                         "/tmp/\xc3\xbc-ber/\xe6\x97\xa5\xe6\x9c\xac",
+                                         "/tmp/line\nbreak\ttab\x01", "/tmp/\\\"mixed\\\"/"));
+
+#ifndef _WIN32
+TEST(PluginManifestJsonBytes, ReplacesWhatIsNoUtf8) {
+  const std::string text = handoff::plugin_manifest_json("/tmp/\xff-dir");
+  const auto manifest = nlohmann::json::parse(text);
+  EXPECT_EQ(handoff::extract_install_path(manifest),
+            std::optional<std::string_view>("/tmp/\xef\xbf\xbd-dir"));
+}
+#endif
 
 }  // namespace

@@ -20,7 +20,7 @@ fail() {
   cat "$out"
   exit 1
 }
-suite_dirs() { ls "$temp" 2>/dev/null | grep '^vesk-suite-' | sort; }
+suite_dirs() { find "$temp" -mindepth 1 -maxdepth 1 -name 'vesk-suite-*' -printf '%f\n' 2>/dev/null | sort; }
 tools() { pgrep -f "poll $perch" || true; }
 
 out=$(mktemp)

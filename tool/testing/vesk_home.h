@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "handoff/manifest.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
 
@@ -31,8 +32,7 @@ struct VeskRun {
 };
 
 inline std::string manifest_for(const fs::path& install_dir) {
-  const nlohmann::json record = {{"installPath", install_dir.string()}};
-  return nlohmann::json{{"plugins", {{"kiv@nubrae", nlohmann::json::array({record})}}}}.dump();
+  return handoff::plugin_manifest_json(install_dir);
 }
 
 // A temporary home: HOME, USERPROFILE and KIV_HOME (home/.kiv) of every run.
