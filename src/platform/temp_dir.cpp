@@ -8,6 +8,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/detail/unique_dir.h"
+
 namespace platform {
 namespace {
 
@@ -46,11 +48,20 @@ void make_writable(const fs::path& path) {
 
 }  // namespace
 
-TempDir::TempDir(fs::path path) : path_(std::move(path)), owned_(true) {
+// Made and registered under the registry's lock, so that an interruption
+// never finds the directory made but not yet registered, and leaves it.
+TempDir TempDir::create(std::error_code& error) {
+  const TempBase base = temp_base(error);
+  if (error) return {};
   OwnedDirs& dirs = owned_dirs();
   const std::lock_guard lock(dirs.mutex);
-  dirs.paths.insert(path_);
+  fs::path path = detail::make_unique_dir(base.path, error);
+  if (error) return {};
+  dirs.paths.insert(path);
+  return TempDir(std::move(path));
 }
+
+TempDir::TempDir(fs::path path) : path_(std::move(path)), owned_(true) {}
 
 TempDir::TempDir(TempDir&& other) noexcept
     : path_(std::exchange(other.path_, {})), owned_(std::exchange(other.owned_, false)) {}

@@ -51,7 +51,7 @@ class TempDir {  // movable, not copyable
   void keep();
 
  private:
-  explicit TempDir(std::filesystem::path path);
+  explicit TempDir(std::filesystem::path path);  // registered already
   void remove() noexcept;
 
   std::filesystem::path path_;

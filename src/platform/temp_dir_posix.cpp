@@ -1,5 +1,6 @@
 // Creating a temporary directory on POSIX systems: mkdtemp makes it
 // exclusively, with a unique name and owner-only permissions.
+#include "platform/detail/unique_dir.h"
 #include "platform/temp_dir.h"
 
 #include <stdlib.h>
@@ -26,15 +27,17 @@ TempBase temp_base(std::error_code& error) {
   return base;
 }
 
-TempDir TempDir::create(std::error_code& error) {
-  const TempBase base = temp_base(error);
-  if (error) return {};
-  std::string name = (base.path / "vesk-suite-XXXXXX").native();
+namespace detail {
+
+std::filesystem::path make_unique_dir(const std::filesystem::path& base, std::error_code& error) {
+  std::string name = (base / "vesk-suite-XXXXXX").native();
   if (::mkdtemp(name.data()) == nullptr) {
     error.assign(errno, std::system_category());
     return {};
   }
-  return TempDir(std::move(name));
+  return name;
 }
+
+}  // namespace detail
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "platform/detail/unique_dir.h"
 #include "platform/last_error_win32.h"
 #include "platform/temp_dir.h"
 
@@ -73,14 +74,14 @@ TempBase temp_base(std::error_code& error) {
   return base;
 }
 
-TempDir TempDir::create(std::error_code& error) {
-  const TempBase base = temp_base(error);
-  if (error) return {};
+namespace detail {
+
+std::filesystem::path make_unique_dir(const std::filesystem::path& base, std::error_code& error) {
   std::random_device seed;
   std::mt19937_64 random((std::uint64_t{seed()} << 32) ^ seed() ^ ::GetCurrentProcessId());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path path = base.path / random_name(random);
-    if (::CreateDirectoryW(path.c_str(), nullptr)) return TempDir(path);
+    const std::filesystem::path path = base / random_name(random);
+    if (::CreateDirectoryW(path.c_str(), nullptr)) return path;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) {
       error = last_error();
       return {};
@@ -89,5 +90,7 @@ TempDir TempDir::create(std::error_code& error) {
   error = std::make_error_code(std::errc::file_exists);
   return {};
 }
+
+}  // namespace detail
 
 }  // namespace platform
