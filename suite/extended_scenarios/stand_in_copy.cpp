@@ -12,12 +12,17 @@
 
 namespace scenarios {
 
+std::filesystem::path stand_in_exe() {
+  const std::filesystem::path built(BUILT_STAND_IN_EXE);
+  return fixtures::installed_kit_file(built.filename()).value_or(built);
+}
+
 std::filesystem::path install_stand_in(const std::filesystem::path& home,
                                        const std::filesystem::path& dir, std::string_view mode) {
-  const std::filesystem::path copy = dir / std::filesystem::path(fixtures::TOOL_EXE).filename();
+  const std::filesystem::path copy = dir / fixtures::tool_exe().filename();
   std::error_code error;
-  std::filesystem::copy_file(STAND_IN_EXE, copy, std::filesystem::copy_options::overwrite_existing,
-                             error);
+  std::filesystem::copy_file(stand_in_exe(), copy,
+                             std::filesystem::copy_options::overwrite_existing, error);
   suite::check_step(error, "failed to copy the stand-in");
   fixtures::write_file(dir / "stand_in_mode", mode);
   fixtures::write_file(home / handoff::kManifestDir / handoff::kManifestFileName,

@@ -11,8 +11,12 @@
 
 namespace scenarios {
 
-// Defined in a source that the build generates: where the stand-in is.
-extern const std::string_view STAND_IN_EXE;
+// The stand-in: in an installed kit, in its folder of programs; else where
+// the build put it.
+std::filesystem::path stand_in_exe();
+
+// Defined in a source that the build generates: where the build put it.
+extern const std::string_view BUILT_STAND_IN_EXE;
 
 // Installs the stand-in as a newer copy while a tool may be running: copies
 // it into `dir` under the tool's file name with its mode beside it

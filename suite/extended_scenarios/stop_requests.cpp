@@ -76,7 +76,7 @@ void unreaped_listener_does_not_refuse_the_next_poll() {
   // The stand-in starts the poll and never reaps it.
   fixtures::BackgroundTool parent(
       listen_once(home.path(), id, {"--pulse-interval", "600"})
-          .under_parent(std::filesystem::path(STAND_IN_EXE), {"never-reaps", report.string()}),
+          .under_parent(stand_in_exe(), {"never-reaps", report.string()}),
       "unreaping parent", "failed to start the stand-in parent");
   std::optional<std::int64_t> listener;
   const bool registered = parent.wait_until(

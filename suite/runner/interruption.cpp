@@ -1,6 +1,7 @@
 #include "runner/interruption.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/process_scope.h"
@@ -8,6 +9,25 @@
 #include "runner/registry.h"
 
 namespace suite {
+namespace {
+
+struct AlwaysRemoved {
+  std::mutex mutex;
+  std::filesystem::path dir;
+};
+
+AlwaysRemoved& always_removed() {
+  static AlwaysRemoved removed;
+  return removed;
+}
+
+}  // namespace
+
+void remove_even_when_keeping(const std::filesystem::path& dir) {
+  AlwaysRemoved& removed = always_removed();
+  const std::lock_guard lock(removed.mutex);
+  removed.dir = dir;
+}
 
 // stdio rather than iostreams: the scenario's thread may be stopped anywhere,
 // and GoogleTest writes with stdio too.
@@ -19,8 +39,14 @@ void clean_up_after_interruption(std::string_view cause, bool keep_dirs) {
                "(interrupt again to stop at once)\n",
                set.c_str(), what.c_str());
   platform::end_every_process();
+  std::filesystem::path removed_anyway;
+  {
+    AlwaysRemoved& removed = always_removed();
+    const std::lock_guard lock(removed.mutex);
+    removed_anyway = removed.dir;
+  }
   for (const std::filesystem::path& dir : platform::take_every_temp_dir()) {
-    if (keep_dirs) {
+    if (keep_dirs && dir != removed_anyway) {
       std::fprintf(stderr, "kept temporary directory of interrupted scenario: %s\n",
                    dir.string().c_str());
     } else if (const std::error_code error = platform::remove_tree(dir)) {

@@ -8,6 +8,7 @@
 // cleans up ends the suite at once.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace suite {
@@ -16,6 +17,11 @@ namespace suite {
 // are blocked in every thread and taken by a watcher thread of their own. An
 // interruption that the suite inherited as ignored stays ignored.
 void handle_interruptions(bool keep_dirs);
+
+// A temporary directory that an interruption removes even under
+// --keep-failed-dirs, since it holds no scenario's files: the copy of a tool
+// that --tool named.
+void remove_even_when_keeping(const std::filesystem::path& dir);
 
 // Everything but the exit, the same on every platform.
 void clean_up_after_interruption(std::string_view cause, bool keep_dirs);

@@ -70,7 +70,7 @@ void handoff_none_when_installpath_has_no_binary() {
 
 void handoff_none_when_installpath_points_to_same_binary() {
   const auto home = fixtures::make_sandbox_home();
-  const std::filesystem::path tool(fixtures::TOOL_EXE);
+  const std::filesystem::path& tool = fixtures::tool_exe();
   const auto install_dir = tool.parent_path();
   check(fixtures::exists(install_dir / handoff::kToolFileName),
         "expected vesk.exe in install_dir for this test");

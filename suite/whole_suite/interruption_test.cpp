@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "whole_suite/suite_child.h"
 
@@ -102,13 +103,13 @@ TEST(InterruptedSuite, AHangupIgnoredByItsParentStaysIgnored) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
-// Kept for inspection, the directories stay, and the output says where.
-TEST(InterruptedSuite, KeepsTheDirectoriesWhenAskedTo) {
+// Kept for inspection, the directories stay, and the output says where; the
+// copy of a tool that --tool named is no scenario's and goes all the same.
+void expect_scenario_dirs_kept(std::vector<std::string> args) {
   whole_suite::SuiteRun run = whole_suite::prepare_run();
-  std::thread suite([&] {
-    whole_suite::run_suite(
-        run, {{"--gtest_filter=" + std::string(kScenario), "--keep-failed-dirs"}, {}, {}});
-  });
+  args.push_back("--gtest_filter=" + std::string(kScenario));
+  args.push_back("--keep-failed-dirs");
+  std::thread suite([&] { whole_suite::run_suite(run, {args, {}, {}}); });
   const std::optional<pid_t> pid = suite_polling(run.marker);
   if (pid) ::kill(*pid, SIGINT);
   suite.join();
@@ -125,6 +126,19 @@ TEST(InterruptedSuite, KeepsTheDirectoriesWhenAskedTo) {
   }
   EXPECT_EQ(kept, 2) << "the scenario's two sandboxed homes";
   EXPECT_TRUE(whole_suite::processes_with_marker(run.marker).empty());
+}
+
+TEST(InterruptedSuite, KeepsTheDirectoriesWhenAskedTo) {
+  expect_scenario_dirs_kept({});
+}
+
+TEST(InterruptedSuite, KeepsNoCopyOfANamedTool) {
+  std::error_code error;
+  const platform::TempDir tools = platform::TempDir::create(error);
+  ASSERT_FALSE(error) << error.message();
+  const fs::path named = tools.path() / "vesk-1.12";
+  fs::copy_file(TOOL_EXE, named);
+  expect_scenario_dirs_kept({"--tool=" + named.string()});
 }
 
 // Mid-relay, the chain root runs in the background and its copy below it:

@@ -1,0 +1,79 @@
+#include "runner/named_tool.h"
+
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "handoff/contract.h"
+
+namespace suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows compares file names without regard to case.
+bool has_tool_name(const fs::path& path) {
+  const std::string name = path.filename().string();
+  const std::string_view tool = handoff::kToolFileName;
+  if (name.size() != tool.size()) return false;
+#ifdef _WIN32
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(name[i]) != lower(tool[i])) return false;
+  }
+  return true;
+#else
+  return name == tool;
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> tool_file_problem(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::not_found) return "no such file";
+  if (error) return error.message();
+  if (status.type() != fs::file_type::regular) return "not a regular file";
+#ifndef _WIN32
+  if (::access(path.c_str(), X_OK) != 0) return "not executable";
+#endif
+  return std::nullopt;
+}
+
+std::optional<NamedTool> NamedTool::prepare(const std::string& named, std::string& problem) {
+  NamedTool tool;
+  std::error_code error;
+  tool.named_ = fs::absolute(fs::path(named), error);
+  if (error) {
+    problem = "--tool " + named + ": " + error.message();
+    return std::nullopt;
+  }
+  if (auto why = tool_file_problem(tool.named_)) {
+    problem = "--tool " + tool.named_.string() + ": " + *why;
+    return std::nullopt;
+  }
+  if (has_tool_name(tool.named_)) {
+    tool.run_as_ = tool.named_;
+    return tool;
+  }
+  tool.staging_ = platform::TempDir::create(error);
+  if (error) {
+    problem = "--tool " + tool.named_.string() + ": no place for a copy named " +
+              std::string(handoff::kToolFileName) + ": " +
+              platform::describe_temp_dir_failure(error);
+    return std::nullopt;
+  }
+  tool.run_as_ = tool.staging_.path() / handoff::kToolFileName;
+  fs::copy_file(tool.named_, tool.run_as_, error);
+  if (error) {
+    problem = "--tool " + tool.named_.string() + ": cannot copy it to " + tool.run_as_.string() +
+              ": " + error.message();
+    return std::nullopt;
+  }
+  return tool;
+}
+
+}  // namespace suite

@@ -1,0 +1,39 @@
+// The tool a run names with --tool, checked before any scenario runs and
+// made ready to run under the name the scenarios and the tool's own
+// handoff look for.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/temp_dir.h"
+
+namespace suite {
+
+// Why `path` cannot be run as the tool: "no such file", "not a regular
+// file", "not executable", or the system's reason; nullopt when it can.
+std::optional<std::string> tool_file_problem(const std::filesystem::path& path);
+
+class NamedTool {  // movable, not copyable
+ public:
+  // Checks `named` and, when its file name is not the tool's, copies it
+  // under that name into a temporary directory of its own, which lives as
+  // long as this object. On a problem, nullopt, and `problem` says it,
+  // naming the path: "--tool /x/vesk: no such file".
+  static std::optional<NamedTool> prepare(const std::string& named, std::string& problem);
+
+  // The file the run named, as an absolute path.
+  const std::filesystem::path& named() const { return named_; }
+  // What the scenarios run: the copy, or the named file itself.
+  const std::filesystem::path& run_as() const { return run_as_; }
+  // The copy's directory; empty when the named file runs as it is.
+  const std::filesystem::path& staging_dir() const { return staging_.path(); }
+
+ private:
+  std::filesystem::path named_;
+  std::filesystem::path run_as_;
+  platform::TempDir staging_;
+};
+
+}  // namespace suite

@@ -1,0 +1,128 @@
+// The tool a run names with --tool. One that cannot be run ends the run
+// before its first scenario, with one line and status 2; one of another
+// name than the tool's is checked through a copy of that name, which the
+// run removes as it ends.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "whole_suite/suite_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a row's files live: outside the run's TMPDIR, which must be empty
+// after the run.
+struct ToolFiles {
+  platform::TempDir dir;
+
+  ToolFiles() {
+    std::error_code error;
+    dir = platform::TempDir::create(error);
+    if (error) throw fs::filesystem_error("tool files", error);
+  }
+  fs::path path(const char* name) const { return dir.path() / name; }
+};
+
+struct RefusalRow {
+  const char* name;
+  // The arguments that name the tool, from the files made in `files`.
+  std::vector<std::string> (*arguments)(const ToolFiles& files);
+  // The line's text after "<set>: ", with <dir> for the files' directory.
+  const char* problem;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const RefusalRow kRefusals[] = {
+    {"Missing",
+     [](const ToolFiles& files) {
+       return std::vector<std::string>{"--tool=" + files.path("vesk").string()};
+     },
+     "--tool <dir>/vesk: no such file"},
+    {"ADirectory",
+     [](const ToolFiles& files) {
+       fs::create_directory(files.path("vesk"));
+       return std::vector<std::string>{"--tool", files.path("vesk").string()};
+     },
+     "--tool <dir>/vesk: not a regular file"},
+    {"NotExecutable",
+     [](const ToolFiles& files) {
+       fs::copy_file(TOOL_EXE, files.path("vesk-1.12"));
+       ::chmod(files.path("vesk-1.12").c_str(), 0644);
+       return std::vector<std::string>{"--tool=" + files.path("vesk-1.12").string()};
+     },
+     "--tool <dir>/vesk-1.12: not executable"},
+    {"WithoutAPath", [](const ToolFiles&) { return std::vector<std::string>{"--tool"}; },
+     "--tool needs the path of a tool executable"},
+    {"AnEmptyPath", [](const ToolFiles&) { return std::vector<std::string>{"--tool="}; },
+     "--tool needs the path of a tool executable"},
+};
+
+struct SetRow {
+  const char* name;
+  std::string executable;  // empty: the twenty's
+};
+
+void PrintTo(const SetRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+const SetRow kSets[] = {{"handoff_integration", ""}, {"handoff_extended", EXTENDED_EXE}};
+
+class RefusedTool : public testing::TestWithParam<std::tuple<RefusalRow, SetRow>> {};
+
+TEST_P(RefusedTool, EndsTheRunBeforeItsFirstScenarioWithOneLine) {
+  const auto& [row, set] = GetParam();
+  const ToolFiles files;
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run, {row.arguments(files), {}, {}, set.executable});
+  std::string line = std::string(set.name) + ": " + row.problem + "; no scenario was run\n";
+  if (const auto at = line.find("<dir>"); at != std::string::npos)
+    line.replace(at, 5, files.dir.path().string());
+  EXPECT_EQ(run.result.exit_code, 2);
+  EXPECT_EQ(run.result.err, line);
+  EXPECT_EQ(run.result.out.find("[ RUN"), std::string::npos) << run.result.out;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedTool,
+                         testing::Combine(testing::ValuesIn(kRefusals), testing::ValuesIn(kSets)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// The scenario that needs the tool's own name in the tool's folder passes
+// for a copy named otherwise, the report names the file the run was given,
+// and the copy made for the run is gone after it.
+TEST(NamedTool, RunsAsACopyNamedLikeTheToolAndNamedInTheReport) {
+  const ToolFiles files;
+  const fs::path named = files.path("vesk-1.12");
+  fs::copy_file(TOOL_EXE, named);
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  const fs::path junit = files.path("report.xml");
+  whole_suite::run_suite(run,
+                         {{"--tool=" + named.string(),
+                           "--gtest_filter=handoff_none_when_installpath_points_to_same_binary",
+                           "--gtest_output=xml:" + junit.string()},
+                          {},
+                          {}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  EXPECT_NE(run.result.out.find("[ TOOL     ] " + named.string() + "\n"), std::string::npos)
+      << run.result.out;
+  std::ifstream in(junit);
+  const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(report.find("tool=\"" + named.string() + "\""), std::string::npos) << report;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+}  // namespace
