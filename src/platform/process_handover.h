@@ -39,6 +39,12 @@ enum class ChildOnStop : std::uint8_t {
   not_waited,    // it is passed on, and this process ends at once (POSIX; a deliberate fault)
 };
 
+// Which process group a child that shares our standard streams runs in.
+// POSIX: in a group of its own, a Ctrl-C at the terminal reaches this
+// process alone, which passes it on once; in ours it reaches both. Windows
+// has no such choice here: a Ctrl-C reaches every program on the console.
+enum class ChildGroup : std::uint8_t { ours, its_own };
+
 // Runs `program` on this process's standard streams, so its output reaches
 // ours as it comes, and waits for it. With `stop`, a request to stop this
 // process is passed on to the child (on Windows it reaches the child through
@@ -48,6 +54,7 @@ enum class ChildOnStop : std::uint8_t {
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, const EnvAdditions& env,
                                   int& exit_code, StopSignals* stop = nullptr,
-                                  ChildOnStop on_stop = ChildOnStop::stopped);
+                                  ChildOnStop on_stop = ChildOnStop::stopped,
+                                  ChildGroup group = ChildGroup::ours);
 
 }  // namespace platform

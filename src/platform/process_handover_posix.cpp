@@ -72,7 +72,8 @@ std::error_code replace_process(const std::filesystem::path& program,
 
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, const EnvAdditions& env,
-                                  int& exit_code, StopSignals* stop, ChildOnStop on_stop) {
+                                  int& exit_code, StopSignals* stop, ChildOnStop on_stop,
+                                  ChildGroup group) {
   posix::ExecVectors vectors(program, args, env);
   // SIGCHLD is held from before the start, so that the child's end cannot
   // slip between a look at it and the wait for a signal.
@@ -81,7 +82,8 @@ std::error_code run_sharing_stdio(const std::filesystem::path& program,
   sigaddset(&waited, SIGCHLD);
   const SignalMaskScope hold_child_end(waited);
   posix::SpawnAttributes attributes;
-  int error = posix::start_with_fresh_signals(attributes);
+  int error = posix::start_with_fresh_signals(
+      attributes, group == ChildGroup::its_own ? POSIX_SPAWN_SETPGROUP : 0);
   pid_t pid = 0;
   if (error == 0) {
     error = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes.value, vectors.argv(),

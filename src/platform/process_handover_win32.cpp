@@ -105,7 +105,8 @@ std::error_code replace_process(const std::filesystem::path&, const std::vector<
 std::error_code run_sharing_stdio(const std::filesystem::path& program,
                                   const std::vector<std::string>& args, const EnvAdditions& env,
                                   int& exit_code, StopSignals* stop,
-                                  ChildOnStop /*the copy always stops: it runs in our job*/) {
+                                  ChildOnStop /*the copy always stops: it runs in our job*/,
+                                  ChildGroup /*a Ctrl-C reaches the console's every program*/) {
   StandardHandles handles;
   if (auto error = handles.init()) return error;
   STARTUPINFOEXW startup{};
