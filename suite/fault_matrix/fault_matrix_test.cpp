@@ -259,6 +259,8 @@ using whole_suite::expect_nothing_left_behind;
 whole_suite::SuiteRun run_suite(std::vector<std::string> args, const std::string& fault,
                                 Set set = Set::twenty) {
   whole_suite::SuiteRun run = whole_suite::prepare_run();
+  // The reference tool has no faults; its copy with the fault table does.
+  args.push_back("--tool=" FAULT_TABLE_TOOL_EXE);
   whole_suite::run_suite(
       run, {std::move(args), {{"VESK_REFERENCE_FAULT", fault}}, {}, set_executable(set)});
   return run;

@@ -53,7 +53,10 @@ TEST_P(ReaderGoesAway, TheSuiteCleansUpAndExitsWithTheStatusItEarned) {
                                     {},
                                     {READER_GOES_AWAY_EXE, row.streams, row.until},
                                     row.executable};
-  if (*row.fault != '\0') options.env.emplace_back("VESK_REFERENCE_FAULT", row.fault);
+  if (*row.fault != '\0') {  // on the tool's copy that has the fault table
+    options.env.emplace_back("VESK_REFERENCE_FAULT", row.fault);
+    options.args.push_back("--tool=" FAULT_TABLE_TOOL_EXE);
+  }
   whole_suite::run_suite(run, options);
   EXPECT_EQ(run.result.exit_code, row.status) << run.result.out << run.result.err;
   whole_suite::expect_nothing_left_behind(run);

@@ -71,8 +71,14 @@ void leave_daemon(const std::string& id) {
 void rewrite_record_in_place(const std::filesystem::path& dir) {
   const RecordRead current = read_record(dir);
   if (current.state != RecordRead::State::ok) return;
+  const std::string text = current.record.dump();
+  constexpr std::chrono::milliseconds kPause(20);
   std::ofstream out(dir / kRecordFileName, std::ios::binary | std::ios::trunc);
-  out << current.record.dump();
+  out.flush();
+  std::this_thread::sleep_for(kPause);
+  out << text.substr(0, text.size() / 2) << std::flush;
+  std::this_thread::sleep_for(kPause);
+  out << text.substr(text.size() / 2);
 }
 
 void ignore_sigterm_and_sighup() {

@@ -36,7 +36,9 @@ std::optional<int> consume_a_waiting_message(const cli::commands::Poll& options,
 void release_between_check_and_write(std::optional<PerchLock>& lock);
 
 // Writes the record of perch `dir` again over itself, in place: the file is
-// truncated, then written, so that a reader in between finds it empty.
+// truncated, then written in two halves, as a writer that the system pauses
+// midway would, so that a reader in between finds it empty or cut. The
+// pauses are long enough for any reader that looks while claims happen.
 void rewrite_record_in_place(const std::filesystem::path& dir);
 
 // From here on SIGTERM and SIGHUP are ignored: only SIGINT ends the poll on

@@ -1,7 +1,7 @@
 // Where a run's deliberate fault is switched on: the variable
 // VESK_REFERENCE_FAULT names one (faults.h), and the run then gets the
-// collaborators and knobs of that fault. A build without the fault table
-// (VESK_REFERENCE_FAULTS off) refuses any name.
+// collaborators and knobs of that fault. The reference tool has no fault
+// table (without_faults.cpp) and refuses any name.
 #pragma once
 
 #include <functional>

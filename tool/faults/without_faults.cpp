@@ -1,6 +1,6 @@
-// The fault switch of a build without the fault table (VESK_REFERENCE_FAULTS
-// off): a name asks for a misbehaviour this tool cannot show, so it is
-// refused rather than ignored.
+// The fault switch of the reference tool, which has no fault table (its
+// copy with_fault_table/vesk has): a name asks for a misbehaviour this tool
+// cannot show, so it is refused rather than ignored.
 #include <iostream>
 
 #include "faults/fault_wiring.h"

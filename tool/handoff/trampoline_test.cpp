@@ -143,6 +143,29 @@ TEST(FaultSwitch, AnUnknownFaultIsAClearError) {
   EXPECT_EQ(home.run({"list"}, {{"VESK_REFERENCE_FAULT", ""}}).code, 0);
 }
 
+// The reference tool carries no fault table: a fault name is refused, not
+// ignored, and without one it runs.
+TEST(FaultSwitch, TheReferenceToolHasNoFaults) {
+  const VeskHome home;
+  const auto run = [&](std::string fault) {
+    platform::ProcessOptions options{REFERENCE_VESK_EXE,
+                                     {"list"},
+                                     {{"HOME", home.path().string()},
+                                      {"USERPROFILE", home.path().string()},
+                                      {"KIV_HOME", (home.path() / ".kiv").string()},
+                                      {"VESK_REFERENCE_FAULT", std::move(fault)}},
+                                     std::chrono::seconds(20)};
+    platform::ProcessResult result;
+    EXPECT_FALSE(platform::run_process(options, result));
+    return result;
+  };
+  const platform::ProcessResult faulty = run("pulse-on-stderr");
+  EXPECT_EQ(faulty.exit_code, 2);
+  EXPECT_TRUE(contains(faulty.err, "this build of the tool has none: 'pulse-on-stderr'"))
+      << faulty.err;
+  EXPECT_EQ(run("").exit_code, 0);
+}
+
 TEST(CommandLine, UnimplementedSubcommandsSaySoAndFail) {
   const VeskHome home;
   for (const std::vector<std::string>& args :
