@@ -15,11 +15,6 @@
 #include "handoff/trampoline.h"
 #include "settings.h"
 
-// A copy built to misbehave names its fault here (tool/CMakeLists.txt).
-#ifndef VESK_BUILT_IN_FAULT
-#define VESK_BUILT_IN_FAULT ""
-#endif
-
 namespace {
 
 // The exit code of a run that ended on an internal error (sysexits'
@@ -73,7 +68,7 @@ int main(int argc, char** argv) {
   // on the way out every registration gives its perch back.
   try {
     return tool::run_with_configured_fault(
-        system, out, VESK_BUILT_IN_FAULT,
+        system, out, tool::kBuiltInFault,
         [&](const tool::Collaborators& collaborators) { return run(args, collaborators); });
   } catch (const std::exception& error) {
     std::cerr << "vesk: internal error: " << error.what() << '\n';

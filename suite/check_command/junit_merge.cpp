@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +22,22 @@ struct Report {
   std::string_view suites;                                      // what the root holds
 };
 
+// GoogleTest writes every attribute of the root as name="value", the value
+// escaped, so that it holds no quote.
+bool read_attributes(std::string_view tag, Report& report) {
+  for (;;) {
+    while (!tag.empty() && (tag.front() == ' ' || tag.front() == '\n' || tag.front() == '\t'))
+      tag.remove_prefix(1);
+    if (tag.empty()) return true;
+    const std::size_t equals = tag.find("=\"");
+    if (equals == std::string_view::npos || equals == 0) return false;
+    const std::size_t end = tag.find('"', equals + 2);
+    if (end == std::string_view::npos) return false;
+    report.attributes.emplace_back(tag.substr(0, equals), tag.substr(equals + 2, end - equals - 2));
+    tag.remove_prefix(end + 1);
+  }
+}
+
 std::optional<Report> read_report(const std::string& text) {
   const std::size_t start = text.find(kRootStart);
   if (start == std::string::npos) return std::nullopt;
@@ -31,14 +46,11 @@ std::optional<Report> read_report(const std::string& text) {
   if (tag_end == std::string::npos || end == std::string::npos || end < tag_end)
     return std::nullopt;
   Report report;
-  // GoogleTest writes every attribute as name="value", the value escaped.
-  static const std::regex kAttribute(R"re(([A-Za-z_][A-Za-z0-9_.:-]*)="([^"]*)")re");
-  const auto tag_begin = text.begin() + static_cast<std::ptrdiff_t>(start + kRootStart.size());
-  const auto tag_stop = text.begin() + static_cast<std::ptrdiff_t>(tag_end);
-  for (std::sregex_iterator it(tag_begin, tag_stop, kAttribute), last; it != last; ++it)
-    report.attributes.emplace_back((*it)[1], (*it)[2]);
-  std::string_view suites(text);
-  suites = suites.substr(tag_end + 1, end - tag_end - 1);
+  const std::string_view all(text);
+  if (!read_attributes(all.substr(start + kRootStart.size(), tag_end - start - kRootStart.size()),
+                       report))
+    return std::nullopt;
+  std::string_view suites = all.substr(tag_end + 1, end - tag_end - 1);
   if (suites.starts_with('\n')) suites.remove_prefix(1);
   report.suites = suites;
   return report;

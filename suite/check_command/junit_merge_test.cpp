@@ -46,7 +46,8 @@ TEST(MergeJunitReports, SumsTheCountsAndKeepsTheFirstRootsOtherAttributes) {
 }
 
 TEST(MergeJunitReports, RefusesATextThatIsNoReport) {
-  for (const char* text : {"", "<testsuites tests=\"1\">", "</testsuites><testsuites>"}) {
+  for (const char* text : {"", "<testsuites tests=\"1\">", "</testsuites><testsuites>",
+                           "<testsuites tests=1></testsuites>"}) {
     std::string problem;
     const std::vector<std::string> reports = {kTwenty, text};
     EXPECT_FALSE(check_command::merge_junit_reports(reports, problem)) << text;

@@ -125,4 +125,23 @@ TEST(NamedTool, RunsAsACopyNamedLikeTheToolAndNamedInTheReport) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
+// --help lists the suite's own options after GoogleTest's, with the tool a
+// run checks when it names none, and runs nothing.
+TEST(Help, ListsTheSuitesOptionsAfterGoogleTests) {
+  for (const SetRow& set : kSets) {
+    whole_suite::SuiteRun run = whole_suite::prepare_run();
+    whole_suite::run_suite(run, {{"--help"}, {}, {}, set.executable});
+    const std::string& out = run.result.out;
+    EXPECT_EQ(run.result.exit_code, 0) << set.name;
+    const auto gtest = out.find("--gtest_filter=");
+    const auto tool = out.find("  --tool=PATH\n");
+    EXPECT_NE(gtest, std::string::npos) << out;
+    EXPECT_NE(tool, std::string::npos) << out;
+    EXPECT_LT(gtest, tool) << out;
+    EXPECT_NE(out.find(std::string(TOOL_EXE) + ".\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  --keep-failed-dirs\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[ RUN"), std::string::npos) << out;
+  }
+}
+
 }  // namespace
