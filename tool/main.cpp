@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "collaborators.h"
 #include "dispatch.h"
+#include "faults/built_in_fault.h"
 #include "faults/fault_wiring.h"
 #include "handoff/contract.h"
 #include "handoff/trampoline.h"

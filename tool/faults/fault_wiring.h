@@ -22,9 +22,4 @@ int run_with_configured_fault(const Collaborators& system, StreamOutput& plain,
                               std::string_view built_in,
                               const std::function<int(const Collaborators&)>& run);
 
-// The fault a copy of the tool was built to show with no variable set
-// (built_in_fault.cpp, compiled into each executable with its own
-// VESK_BUILT_IN_FAULT); empty for the others.
-extern const std::string_view kBuiltInFault;
-
 }  // namespace tool
