@@ -8,7 +8,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES=mscoree,mshtml=  # no Mono or Gecko install prompts
 
 # ensure_windows_deps DEPS TOOLCHAIN: target libraries, built once into a
-# prefix of their own: GoogleTest from the Debian source package, and the
+# prefix of their own: GoogleTest (without GoogleMock, which the kit does not
+# use) from the Debian source package, and the
 # header-only JSON package staged so that its CMake package resolves to
 # headers inside the prefix rather than to the build machine's /usr/include.
 ensure_windows_deps() {
@@ -18,7 +19,7 @@ ensure_windows_deps() {
   echo "Building GoogleTest for Windows into $deps"
   cmake -S /usr/src/googletest -B "$deps/.build/googletest" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVESK_WINDOWS_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_GMOCK=OFF >/dev/null
   cmake --build "$deps/.build/googletest"
   cmake --install "$deps/.build/googletest" >/dev/null
 
