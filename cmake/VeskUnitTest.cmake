@@ -14,26 +14,14 @@ function(vesk_unit_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  # Tests check behaviour, not speed: unoptimised, they compile in about
-  # two thirds of the time. The code under test keeps the build's flags.
-  target_compile_options(${name} PRIVATE -O0)
-  # Every test file includes GoogleTest; compiled one by one, from three
-  # files on, compiling its header once pays.
-  list(LENGTH ARG_SOURCES source_count)
-  if(NOT CMAKE_UNITY_BUILD AND source_count GREATER_EQUAL 3)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
-  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main
+    nlohmann_json::nlohmann_json)
+  vesk_test_compile_settings(${name})
   set(properties LABELS ${ARG_LABEL})
   if(ARG_LABEL STREQUAL "stress")
     # Races between many processes with time margins, which tests running
     # at the same time would eat into: these run alone.
     list(APPEND properties RUN_SERIAL TRUE)
-  endif()
-  # A sanitizer build instruments the code under test; a test file's own
-  # tables and fixtures compile a third faster without it.
-  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
-    target_compile_options(${name} PRIVATE -fno-sanitize=all)
   endif()
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under Wine a process start costs about a second of CPU: the executable
@@ -47,4 +35,43 @@ function(vesk_unit_test name)
       DISCOVERY_TIMEOUT 30
       PROPERTIES ${properties})
   endif()
+endfunction()
+
+# vesk_test_compile_settings(<target>)
+# How a test executable's own files are compiled (those of the unit tests,
+# and of the suite's whole-suite tests and fault matrix): unoptimised, not
+# instrumented, with the tests' one precompiled header. Every test includes
+# GoogleTest, most the JSON reader: their headers are compiled once.
+function(vesk_test_compile_settings target)
+  _vesk_unit_test_flags(${target})
+  _vesk_unit_test_pch()
+  target_precompile_headers(${target} REUSE_FROM vesk_unit_test_pch)
+endfunction()
+
+# The flags of a test's own files, which its precompiled header shares.
+function(_vesk_unit_test_flags target)
+  # Tests check behaviour, not speed: unoptimised, they compile in about
+  # two thirds of the time. The code under test keeps the build's flags.
+  target_compile_options(${target} PRIVATE -O0)
+  # A sanitizer build instruments the code under test; a test file's own
+  # tables and fixtures compile a third faster without it.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
+# The one precompiled header of the unit tests, made once per build tree with
+# their flags: each test reuses it rather than parsing GoogleTest and the
+# JSON reader again.
+function(_vesk_unit_test_pch)
+  if(TARGET vesk_unit_test_pch)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/unit_test_pch.cpp
+    CONTENT "// The unit tests' precompiled header is made with this file.\n")
+  add_library(vesk_unit_test_pch STATIC ${PROJECT_BINARY_DIR}/unit_test_pch.cpp)
+  target_link_libraries(vesk_unit_test_pch PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
+  _vesk_unit_test_flags(vesk_unit_test_pch)
+  target_precompile_headers(vesk_unit_test_pch PRIVATE <gtest/gtest.h> <nlohmann/json.hpp>
+    <filesystem> <string> <vector>)
 endfunction()
