@@ -2,19 +2,20 @@
 // the twenty and the extended set, one after the other, and writes one
 // JUnit report of both. It runs the scenario executables beside it, under
 // their installed names or, in a build tree, their built ones.
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "check_command/junit_merge.h"
 #include "platform/atomic_file.h"
 #include "platform/current_executable.h"
 #include "platform/process_handover.h"
+#include "platform/regular_file.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
 
@@ -110,10 +111,9 @@ std::optional<fs::path> find_set(const fs::path& dir, const ScenarioSet& set) {
   return std::nullopt;
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// What a set's report may be: GoogleTest writes some hundred bytes a
+// scenario, so this is far beyond any real one.
+constexpr std::size_t kMaxReportBytes = std::size_t{16} << 20;
 
 int check(const Arguments& arguments) {
   // Stop requests are passed on to the running set, which ends its tools,
@@ -160,13 +160,13 @@ int check(const Arguments& arguments) {
     if (stop.received()) return platform::stopped_exit_code(*stop.received());
     if (code == 2) return 2;  // the set said why, before any scenario
     if (code != 0) failed = true;
-    std::string report = read_text(part);
-    if (report.empty()) {
-      std::fprintf(stderr, "%s: %s ended with status %d and wrote no report\n", kName,
+    platform::RegularFileRead report = platform::read_regular_file(part, kMaxReportBytes);
+    if (report.status != platform::RegularFileRead::Status::ok || report.bytes.empty()) {
+      std::fprintf(stderr, "%s: %s ended with status %d and wrote no readable report\n", kName,
                    sets[i].filename().string().c_str(), code);
       return 1;
     }
-    reports.push_back(std::move(report));
+    reports.push_back(std::move(report.bytes));
   }
 
   std::string problem;

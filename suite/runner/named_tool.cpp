@@ -7,6 +7,7 @@
 #endif
 
 #include "handoff/contract.h"
+#include "text/ascii.h"
 
 namespace suite {
 namespace {
@@ -16,16 +17,10 @@ namespace fs = std::filesystem;
 // Windows compares file names without regard to case.
 bool has_tool_name(const fs::path& path) {
   const std::string name = path.filename().string();
-  const std::string_view tool = handoff::kToolFileName;
-  if (name.size() != tool.size()) return false;
 #ifdef _WIN32
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(name[i]) != lower(tool[i])) return false;
-  }
-  return true;
+  return text::equal_ignoring_ascii_case(name, handoff::kToolFileName);
 #else
-  return name == tool;
+  return name == handoff::kToolFileName;
 #endif
 }
 
@@ -46,7 +41,7 @@ std::optional<std::string> tool_file_problem(const fs::path& path) {
 std::optional<NamedTool> NamedTool::prepare(const std::string& named, std::string& problem) {
   NamedTool tool;
   std::error_code error;
-  tool.named_ = fs::absolute(fs::path(named), error);
+  tool.named_ = fs::absolute(fs::path(named), error).lexically_normal();
   if (error) {
     problem = "--tool " + named + ": " + error.message();
     return std::nullopt;

@@ -23,7 +23,7 @@ class NamedTool {  // movable, not copyable
   // naming the path: "--tool /x/vesk: no such file".
   static std::optional<NamedTool> prepare(const std::string& named, std::string& problem);
 
-  // The file the run named, as an absolute path.
+  // The file the run named, as an absolute path without "." or "..".
   const std::filesystem::path& named() const { return named_; }
   // What the scenarios run: the copy, or the named file itself.
   const std::filesystem::path& run_as() const { return run_as_; }

@@ -141,6 +141,35 @@ TEST(InterruptedSuite, KeepsNoCopyOfANamedTool) {
   expect_scenario_dirs_kept({"--tool=" + named.string()});
 }
 
+// The check command passes an interruption on to the set it runs, once,
+// and ends when the set has cleaned up: with its status, nothing left running
+// or in TMPDIR, and no report.
+TEST(InterruptedCheckCommand, EndsTheRunningSetWhichCleansUp) {
+  std::error_code error;
+  const platform::TempDir files = platform::TempDir::create(error);
+  ASSERT_FALSE(error) << error.message();
+  const fs::path report = files.path() / "report.xml";
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  std::thread check([&] {
+    whole_suite::run_suite(
+        run, {{"--gtest_filter=" + std::string(kScenario), "--junit=" + report.string(), TOOL_EXE},
+              {},
+              {},
+              CHECK_COMMAND_EXE});
+  });
+  const std::optional<pid_t> pid = suite_polling(run.marker, "vesk-handoff-check");
+  if (pid) ::kill(*pid, SIGINT);
+  check.join();
+  ASSERT_TRUE(pid) << "the scenario never reached its bypass poll:\n"
+                   << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.exit_code, 130) << run.result.out << run.result.err;
+  EXPECT_NE(run.result.err.find("handoff_integration: run interrupted by SIGINT"),
+            std::string::npos)
+      << run.result.err;
+  EXPECT_FALSE(fs::exists(report));
+  whole_suite::expect_nothing_left_behind(run);
+}
+
 // Mid-relay, the chain root runs in the background and its copy below it:
 // the interruption ends both, as it ends every tool run.
 TEST(InterruptedSuite, EndsARelayInTheBackground) {

@@ -125,6 +125,25 @@ TEST(NamedTool, RunsAsACopyNamedLikeTheToolAndNamedInTheReport) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
+// A relative path names a file from the working directory; the report names
+// it as an absolute path.
+TEST(NamedTool, ARelativePathIsTakenFromTheWorkingDirectory) {
+  const ToolFiles files;
+  fs::copy_file(TOOL_EXE, files.path("vesk-1.12"));
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::SuiteOptions options{
+      {"--tool=./vesk-1.12", "--gtest_filter=handoff_none_when_installpath_points_to_same_binary"},
+      {},
+      {}};
+  options.working_dir = files.dir.path().string();
+  whole_suite::run_suite(run, options);
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  EXPECT_NE(run.result.out.find("[ TOOL     ] " + files.path("vesk-1.12").string() + "\n"),
+            std::string::npos)
+      << run.result.out;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
 // --help lists the suite's own options after GoogleTest's, with the tool a
 // run checks when it names none, and runs nothing.
 TEST(Help, ListsTheSuitesOptionsAfterGoogleTests) {

@@ -1,20 +1,14 @@
 #include "perches/ids.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "perches/perch_lock.h"
+#include "text/ascii.h"
 
 namespace tool {
 namespace {
 
 // Case-blind, as Windows compares file names.
 bool names_a_lock_file(std::string_view id) {
-  if (id.size() < kLockFileSuffix.size()) return false;
-  const std::string_view tail = id.substr(id.size() - kLockFileSuffix.size());
-  return std::equal(tail.begin(), tail.end(), kLockFileSuffix.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
+  return text::ends_with_ignoring_ascii_case(id, kLockFileSuffix);
 }
 
 }  // namespace
