@@ -51,3 +51,21 @@ function(_vesk_refuse_raw_literal_end text what)
       "move the checkout or the tool elsewhere")
   endif()
 endfunction()
+
+# vesk_relative_target_path_literal(<var> <target> <from-dir>)
+# <var>: the literal text of the path of <target>'s executable relative to
+# <from-dir>, with `/` separators (which Windows takes too): a program that
+# finds another from its own folder holds no path of the build machine.
+function(vesk_relative_target_path_literal var target from_dir)
+  get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT dir)
+    get_target_property(dir ${target} BINARY_DIR)
+  endif()
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  file(RELATIVE_PATH relative "${from_dir}" "${dir}/${name}${CMAKE_EXECUTABLE_SUFFIX}")
+  vesk_path_literal(literal "${relative}")
+  set(${var} "${literal}" PARENT_SCOPE)
+endfunction()

@@ -14,7 +14,7 @@ namespace scenarios {
 
 std::filesystem::path stand_in_exe() {
   const std::filesystem::path built(BUILT_STAND_IN_EXE);
-  return fixtures::installed_kit_file(built.filename()).value_or(built);
+  return fixtures::kit_program(built.filename(), BUILT_STAND_IN_EXE);
 }
 
 std::filesystem::path install_stand_in(const std::filesystem::path& home,

@@ -15,7 +15,8 @@ namespace scenarios {
 // the build put it.
 std::filesystem::path stand_in_exe();
 
-// Defined in a source that the build generates: where the build put it.
+// Defined in a source that the build generates: where the build put it,
+// relative to the scenario executable's folder.
 extern const std::string_view BUILT_STAND_IN_EXE;
 
 // Installs the stand-in as a newer copy while a tool may be running: copies

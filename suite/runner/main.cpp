@@ -1,24 +1,30 @@
 // The entry of a scenario executable (handoff_integration, handoff_extended):
 // hands the executable's scenario table to GoogleTest, whose verdict ends
 // the process, unless an interruption ends it first. A run that cannot
-// create temporary directories, or that names a tool it cannot run, ends
-// before its first scenario, with one message and status 2.
+// create temporary directories, that is given a wrong argument, that
+// selects no scenario or that names a tool it cannot run ends before its
+// first scenario, with one line and status 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fixtures/scenario_dir.h"
+#include "fixtures/tool_environment.h"
 #include "fixtures/tool_exe.h"
 #include "platform/temp_dir.h"
 #include "runner/interruption.h"
 #include "runner/named_tool.h"
 #include "runner/registry.h"
+#include "runner/selection.h"
 #include "runner/suite_options.h"
+#include "runner/tool_file.h"
 
 namespace {
 
@@ -39,6 +45,25 @@ bool temp_dirs_usable() {
 void refuse(std::string_view problem) {
   std::fprintf(stderr, "%s: %s; no scenario was run\n",
                std::string(suite::scenario_set_name()).c_str(), std::string(problem).c_str());
+}
+
+void print_version() {
+  const auto table = suite::scenario_table();
+  const auto ignored =
+      std::count_if(table.begin(), table.end(), [](const auto& s) { return s.ignored; });
+  std::printf("%s (vesk handoff kit %s)\n%zu scenarios, %td of them ignored\n",
+              std::string(suite::scenario_set_name()).c_str(), VESK_KIT_VERSION, table.size(),
+              ignored);
+}
+
+// Once, at the start: the caller's variables that no tool run gets.
+void say_left_out(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ", ") + name;
+  std::fprintf(stderr,
+               "%s: the tool runs leave out the caller's %s (--pass-env=NAME passes one on)\n",
+               std::string(suite::scenario_set_name()).c_str(), list.c_str());
 }
 
 // Names the tool that was checked in the report, and in the JUnit file as
@@ -69,6 +94,14 @@ int main(int argc, char** argv) {
   // status it earned. Tools start with the default disposition again.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  // GoogleTest shows its help for a flag of its own that it does not know,
+  // and runs nothing: a typo there would look like success.
+  for (int i = 1; i < argc; ++i) {
+    if (suite::is_unknown_gtest_flag(argv[i])) {
+      refuse("unknown option " + std::string(argv[i]) + " (--help lists the options)");
+      return 2;
+    }
+  }
   testing::InitGoogleTest(&argc, argv);
   // GoogleTest leaves the arguments it does not know: the suite's own.
   std::string problem;
@@ -82,11 +115,24 @@ int main(int argc, char** argv) {
     std::fputs(suite::suite_options_help().c_str(), stdout);
     return 0;
   }
+  if (options->version) {
+    print_version();
+    return 0;
+  }
+  // Before any thread exists: the environment is the process's, not a
+  // thread's.
+  const std::vector<std::string> left_out = fixtures::leave_out_tool_variables(options->passed_env);
   fixtures::keep_dirs_of_failed_scenarios(options->keep_failed_dirs);
   suite::handle_interruptions(options->keep_failed_dirs);
+  const std::string filter = GTEST_FLAG_GET(filter);  // as the user wrote it
   suite::qualify_test_filter();
   suite::register_scenarios(suite::scenario_table());
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (!options->allow_empty &&
+      suite::count_selected(GTEST_FLAG_GET(filter), suite::scenario_table()) == 0) {
+    refuse("--gtest_filter=" + filter + " selects no scenario (--allow-empty lets that pass)");
+    return 2;
+  }
   if (!temp_dirs_usable()) return 2;
 
   std::optional<suite::NamedTool> tool;
@@ -98,7 +144,12 @@ int main(int argc, char** argv) {
     }
     suite::remove_even_when_keeping(tool->staging_dir());
     fixtures::use_tool_exe(tool->run_as());
+  } else if (auto why = suite::tool_file_problem(fixtures::tool_exe())) {
+    refuse("the default tool " + fixtures::tool_exe().string() + ": " + *why +
+           "; name the tool to check with --tool=PATH");
+    return 2;
   }
+  if (!left_out.empty()) say_left_out(left_out);
   testing::AddGlobalTestEnvironment(
       new ToolInReport(tool ? tool->named().string() : fixtures::tool_exe().string()));
   return RUN_ALL_TESTS();  // the copy of a named tool goes with `tool`

@@ -2,11 +2,8 @@
 
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include "handoff/contract.h"
+#include "runner/tool_file.h"
 #include "text/ascii.h"
 
 namespace suite {
@@ -25,18 +22,6 @@ bool has_tool_name(const fs::path& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> tool_file_problem(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (status.type() == fs::file_type::not_found) return "no such file";
-  if (error) return error.message();
-  if (status.type() != fs::file_type::regular) return "not a regular file";
-#ifndef _WIN32
-  if (::access(path.c_str(), X_OK) != 0) return "not executable";
-#endif
-  return std::nullopt;
-}
 
 std::optional<NamedTool> NamedTool::prepare(const std::string& named, std::string& problem) {
   NamedTool tool;

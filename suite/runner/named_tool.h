@@ -11,10 +11,6 @@
 
 namespace suite {
 
-// Why `path` cannot be run as the tool: "no such file", "not a regular
-// file", "not executable", or the system's reason; nullopt when it can.
-std::optional<std::string> tool_file_problem(const std::filesystem::path& path);
-
 class NamedTool {  // movable, not copyable
  public:
   // Checks `named` and, when its file name is not the tool's, copies it
