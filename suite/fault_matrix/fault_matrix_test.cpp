@@ -261,6 +261,7 @@ whole_suite::SuiteRun run_suite(std::vector<std::string> args, const std::string
   whole_suite::SuiteRun run = whole_suite::prepare_run();
   // The reference tool has no faults; its copy with the fault table does.
   args.push_back("--tool=" FAULT_TABLE_TOOL_EXE);
+  args.push_back("--pass-env=VESK_REFERENCE_FAULT");  // tool runs leave it out otherwise
   whole_suite::run_suite(
       run, {std::move(args), {{"VESK_REFERENCE_FAULT", fault}}, {}, set_executable(set)});
   return run;

@@ -42,6 +42,37 @@ void PrintTo(const RefusalRow& row, std::ostream* out) {
   *out << row.name;
 }
 
+// An executable file `name` in `files` holding `bytes`, named with --tool.
+std::vector<std::string> tool_file(const ToolFiles& files, const char* name,
+                                   const std::string& bytes) {
+  std::ofstream(files.path(name), std::ios::binary) << bytes;
+  ::chmod(files.path(name).c_str(), 0755);
+  return {"--tool=" + files.path(name).string()};
+}
+
+// The start of a PE image: "MZ", at 0x3C the offset of "PE\0\0" and the
+// machine type (x86-64).
+std::string pe_image() {
+  std::string bytes(0x100, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[0x3C] = 0x80;
+  bytes.replace(0x80, 6, std::string("PE\0\0\x64\x86", 6));
+  return bytes;
+}
+
+// An ELF executable header for machine `machine` (little-endian, 64-bit);
+// 40 is 32-bit ARM.
+std::string elf_image(unsigned char machine) {
+  std::string bytes(64, '\0');
+  bytes.replace(0, 6,
+                "\x7f"
+                "ELF\x02\x01");
+  bytes[16] = 2;  // ET_EXEC
+  bytes[18] = static_cast<char>(machine);
+  return bytes;
+}
+
 const RefusalRow kRefusals[] = {
     {"Missing",
      [](const ToolFiles& files) {
@@ -65,6 +96,33 @@ const RefusalRow kRefusals[] = {
      "--tool needs the path of a tool executable"},
     {"AnEmptyPath", [](const ToolFiles&) { return std::vector<std::string>{"--tool="}; },
      "--tool needs the path of a tool executable"},
+    // Files that cannot be started here: each would fail every scenario
+    // that starts it, while the in-process scenarios passed.
+    {"AWindowsExecutable",
+     [](const ToolFiles& files) { return tool_file(files, "vesk.exe", pe_image()); },
+     "--tool <dir>/vesk.exe: a Windows executable (PE), not one of this platform"},
+    {"AnElfOfAnotherMachine",
+     [](const ToolFiles& files) { return tool_file(files, "vesk", elf_image(40)); },
+     "--tool <dir>/vesk: an ELF executable for machine 40, not x86-64"},
+    {"ATextFile", [](const ToolFiles& files) { return tool_file(files, "vesk", "vesk 1.12\n"); },
+     "--tool <dir>/vesk: a text file without a #! line"},
+    {"AnEmptyFile", [](const ToolFiles& files) { return tool_file(files, "vesk", ""); },
+     "--tool <dir>/vesk: an empty file"},
+    {"AScriptWithoutItsInterpreter",
+     [](const ToolFiles& files) { return tool_file(files, "vesk", "#!/no/such/sh\n"); },
+     "--tool <dir>/vesk: a script whose interpreter /no/such/sh cannot be started"},
+    // Arguments that would otherwise check the default tool, or nothing,
+    // and pass.
+    {"AStrayWord", [](const ToolFiles&) { return std::vector<std::string>{"/x/vesk"}; },
+     "unexpected argument /x/vesk (to check a tool at a path, name it with --tool=/x/vesk)"},
+    {"AMisspeltOption", [](const ToolFiles&) { return std::vector<std::string>{"--tol=/x/vesk"}; },
+     "unknown option --tol=/x/vesk (--help lists the options)"},
+    {"AMisspeltGoogleTestFlag",
+     [](const ToolFiles&) { return std::vector<std::string>{"--gtest_filtr=trampoline_*"}; },
+     "unknown option --gtest_filtr=trampoline_* (--help lists the options)"},
+    {"AFilterThatSelectsNothing",
+     [](const ToolFiles&) { return std::vector<std::string>{"--gtest_filter=no_such_scenario"}; },
+     "--gtest_filter=no_such_scenario selects no scenario (--allow-empty lets that pass)"},
 };
 
 struct SetRow {
@@ -78,9 +136,9 @@ void PrintTo(const SetRow& row, std::ostream* out) {
 
 const SetRow kSets[] = {{"handoff_integration", ""}, {"handoff_extended", EXTENDED_EXE}};
 
-class RefusedTool : public testing::TestWithParam<std::tuple<RefusalRow, SetRow>> {};
+class RefusedRun : public testing::TestWithParam<std::tuple<RefusalRow, SetRow>> {};
 
-TEST_P(RefusedTool, EndsTheRunBeforeItsFirstScenarioWithOneLine) {
+TEST_P(RefusedRun, EndsTheRunBeforeItsFirstScenarioWithOneLine) {
   const auto& [row, set] = GetParam();
   const ToolFiles files;
   whole_suite::SuiteRun run = whole_suite::prepare_run();
@@ -94,7 +152,7 @@ TEST_P(RefusedTool, EndsTheRunBeforeItsFirstScenarioWithOneLine) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedTool,
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedRun,
                          testing::Combine(testing::ValuesIn(kRefusals), testing::ValuesIn(kSets)),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
@@ -164,3 +222,11 @@ TEST(Help, ListsTheSuitesOptionsAfterGoogleTests) {
 }
 
 }  // namespace
+
+// An empty selection passes only when the caller says it may.
+TEST(EmptySelection, PassesWithAllowEmpty) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run, {{"--gtest_filter=no_such_scenario", "--allow-empty"}, {}, {}});
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.result.out.find("[ RUN"), std::string::npos) << run.result.out;
+}
