@@ -104,12 +104,15 @@ void perch_record_is_never_seen_half_written() {
   auto give_up = ReadClock::now() + kStartLimit;
   auto look_at_listener = ReadClock::now() + kListenerLookInterval;
   for (;;) {
-    suite::check(reads.read(), "every read of perch " + std::string(id) +
-                                   "'s record while listeners claim and relay must find no file "
-                                   "or a whole JSON object naming a pid; read " +
-                                   std::to_string(reads.count()) + " found " +
-                                   suite::describe_cut(reads.bytes(), 200) + "; " +
-                                   streams_so_far(listeners.back()));
+    // The message quotes the read that failed, so it is built after it.
+    if (!reads.read()) {
+      suite::fail("every read of perch " + std::string(id) +
+                  "'s record while listeners claim and relay must find no file "
+                  "or a whole JSON object naming a pid; read " +
+                  std::to_string(reads.count()) + " found " +
+                  suite::describe_cut(reads.bytes(), 200) + "; " +
+                  streams_so_far(listeners.back()));
+    }
     if (reads.pid() && holders.insert(*reads.pid()).second) {
       if (listeners.size() < kTakeovers) {
         listeners.back().kill("failed to kill vesk poll");
