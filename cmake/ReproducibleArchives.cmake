@@ -3,8 +3,9 @@
 # directories away and ld's build ids hash the output's content
 # (CMakeLists.txt); what CPack adds is fixed here:
 # - every time in an archive (file times, gzip's header, the .deb's ar
-#   members) is SOURCE_DATE_EPOCH when cpack runs with it set, else the date
-#   of the changelog's newest entry: a release's archives carry its date;
+#   members, and the stamp that strip writes into a Windows executable) is
+#   SOURCE_DATE_EPOCH when cpack runs with it set, else the date of the
+#   changelog's newest entry: a release's archives carry its date;
 # - CPack writes a .tar.gz or a .zip in the order the file system lists the
 #   staged files, owned by whoever ran it: those two are packed again,
 #   sorted, owned by root (packaging/repack-archive.cmake). The .deb is
