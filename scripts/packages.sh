@@ -38,7 +38,10 @@ ensure_packages() {
 
 # What configuring and building the suite and the reference tool needs.
 BUILD_PACKAGES=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev)
-# What the test command needs on top: benchmarks, the fuzzer's compiler.
-TEST_PACKAGES=(libbenchmark-dev clang libclang-rt-14-dev)
-# What the Windows build and its run under Wine need.
-WINDOWS_PACKAGES=(cmake ninja-build googletest nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64)
+# What the test command needs on top: benchmarks, the fuzzer's compiler,
+# Debian's check of the .deb.
+TEST_PACKAGES=(libbenchmark-dev clang libclang-rt-14-dev lintian)
+# What the Windows build and its run under Wine need; its archive is packed
+# with zip.
+WINDOWS_PACKAGES=(cmake ninja-build googletest nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64
+  zip unzip)
