@@ -9,7 +9,7 @@ namespace suite {
 
 void write_files_with_lf() {
 #ifdef _WIN32
-  _set_fmode(_O_BINARY);
+  _fmode = _O_BINARY;  // MinGW's msvcrt import library has no _set_fmode
 #endif
 }
 

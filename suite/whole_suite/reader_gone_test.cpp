@@ -56,6 +56,7 @@ TEST_P(ReaderGoesAway, TheSuiteCleansUpAndExitsWithTheStatusItEarned) {
   if (*row.fault != '\0') {  // on the tool's copy that has the fault table
     options.env.emplace_back("VESK_REFERENCE_FAULT", row.fault);
     options.args.push_back("--tool=" FAULT_TABLE_TOOL_EXE);
+    options.args.push_back("--pass-env=VESK_REFERENCE_FAULT");
   }
   whole_suite::run_suite(run, options);
   EXPECT_EQ(run.result.exit_code, row.status) << run.result.out << run.result.err;

@@ -94,7 +94,8 @@ TEST_F(FailedRun, ThePrintedCommandPastedIntoShReproducesTheFailure) {
   ASSERT_EQ(run_->result.exit_code, 1) << out << run_->result.err;
   const std::string command = line_after(out, "  tool command: ");
   ASSERT_FALSE(command.empty()) << out;
-  EXPECT_EQ(command.rfind("env -u VESK_SESSION_ID ", 0), 0u) << command;
+  EXPECT_EQ(command.rfind("env -u ", 0), 0u) << command;
+  EXPECT_NE(command.find("-u VESK_SESSION_ID "), std::string::npos) << command;
   platform::ProcessResult pasted;
   ASSERT_FALSE(platform::run_process(
       {"/bin/sh",
