@@ -36,9 +36,13 @@ struct ProcessOptions {
 // that the program never blocks on a full pipe, and counted, not kept.
 inline constexpr std::size_t kKeptStreamBytes = 16 * 1024 * 1024;
 
+// How a run ended is told by the first of: timed_out, signal,
+// ended_by_suite, exit_code.
 struct ProcessResult {
   std::optional<int> exit_code;  // none when it ended without one (POSIX: killed by a signal)
   bool timed_out = false;        // the time limit ended it
+  std::optional<int> signal;     // POSIX: the signal that ended it
+  bool ended_by_suite = false;   // Windows: terminate() or kill() ended it (exit code 1)
   std::string out;               // stdout, up to kKeptStreamBytes
   std::string err;               // stderr, up to kKeptStreamBytes
   std::uint64_t out_size = 0;    // every byte of stdout, kept or not

@@ -58,6 +58,11 @@ TEST(BackgroundRun, OutputArrivesWhileTheProgramRuns) {
   EXPECT_EQ(result.out, "ready\n");
   EXPECT_EQ(result.err, "also\n");
   EXPECT_EQ(result.exit_code, kEndedExitCode);
+#ifdef _WIN32
+  EXPECT_TRUE(result.ended_by_suite);
+#else
+  EXPECT_EQ(result.signal, SIGKILL);
+#endif
 }
 
 // Nothing asks for the output while the program writes megabytes to both

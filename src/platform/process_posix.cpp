@@ -327,6 +327,7 @@ std::error_code RunningProcess::finish(ProcessResult& result) {
   state->progress.take_output(result);
   if (error || reaped) return error ? error : reaped;
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return {};
 }
 

@@ -301,9 +301,10 @@ TEST_P(RunProcess, ToolInheritsOnlyItsThreeStandardHandles) {
       << "the tool inherited a handle that is not one of its standard streams";
 }
 #else
-TEST_P(RunProcess, ToolKilledBySignalHasNoExitCode) {
+TEST_P(RunProcess, ToolKilledBySignalHasNoExitCodeButTheSignal) {
   const ProcessResult result = run({"out", "x", "raise", std::to_string(SIGKILL)});
   EXPECT_EQ(result.exit_code, std::nullopt);
+  EXPECT_EQ(result.signal, SIGKILL);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.out, "x");
 }

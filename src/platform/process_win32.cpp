@@ -233,6 +233,8 @@ struct Win32Run final : RunningProcess::State {
   // Set by the exit watch before it ends; read after joining it.
   std::error_code wait_error;
   ProcessResult exit;
+  // terminate() or kill() ended the program: its exit code is the suite's.
+  bool ended_by_suite = false;
 };
 
 Win32Run& win32_run(RunningProcess::State& state) {
@@ -246,6 +248,7 @@ std::int64_t RunningProcess::id() const {
 }
 
 std::error_code RunningProcess::terminate(milliseconds) {
+  win32_run(*state_).ended_by_suite = !wait_for_exit(Clock::now());
   if (auto error = win32_runs::end_job(win32_run(*state_).job.job.get(), kTimeLimitExitCode))
     return error;
   wait_for_exit(Clock::now() + kEndedExitWait);
@@ -253,6 +256,7 @@ std::error_code RunningProcess::terminate(milliseconds) {
 }
 
 std::error_code RunningProcess::kill() {
+  win32_run(*state_).ended_by_suite = !wait_for_exit(Clock::now());
   if (!::TerminateProcess(win32_run(*state_).process.get(), kTimeLimitExitCode))
     return last_error();
   return {};
@@ -273,6 +277,7 @@ std::error_code RunningProcess::finish(ProcessResult& result) {
   state->err_reader->stop();
   result.exit_code = state->exit.exit_code;
   result.timed_out = state->exit.timed_out;
+  result.ended_by_suite = state->ended_by_suite && !result.timed_out;
   state->progress.take_output(result);
   return {};
 }

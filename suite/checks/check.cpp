@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "checks/xml_text.h"
 #include "cli/debug.h"
 
 #include <utility>
@@ -36,11 +37,31 @@ void clear_notes() {
   notes.clear();
 }
 
+namespace {
+
+// A value of several lines (a command on Windows) keeps its later lines
+// under the key, indented further.
+std::string indented(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    out += c;
+    if (c == '\n') out += "    ";
+  }
+  return out;
+}
+
+}  // namespace
+
+// Raw texts (a tool's output in a check's message, paths) reach this point
+// undecoded: the report escapes what its XML form cannot hold, and says so.
 void fail(std::string_view message, std::source_location where) {
   std::string report(message);
   if (!notes.empty()) report += "\n";
   for (const auto& [key, value] : notes)
-    report += "\n  " + key + ": " + value;
+    report += "\n  " + key + ": " + indented(value);
+  bool escaped = false;
+  report = xml_safe(report, escaped);
+  if (escaped) report += "\n  " + std::string(kXmlEscapesSaid);
   ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << report;
   throw ScenarioAborted{};
 }

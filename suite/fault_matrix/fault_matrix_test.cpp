@@ -340,7 +340,7 @@ TEST(FailureReport, ShowsTheCommandAndTheSandboxAndCanKeepIt) {
   EXPECT_NE(output.find("tool command: "), std::string::npos) << output;
   EXPECT_NE(output.find(" list"), std::string::npos) << output;
   EXPECT_NE(output.find("sandbox: " + run.tmpdir.path().string()), std::string::npos) << output;
-  const std::string kept = "kept temporary directory of failed scenario: ";
+  const std::string kept = "kept for handoff_none_when_manifest_missing_passes_through: ";
   const std::size_t at = output.find(kept);
   ASSERT_NE(at, std::string::npos) << output;
   const fs::path dir = output.substr(at + kept.size(), output.find('\n', at) - at - kept.size());
@@ -354,13 +354,13 @@ TEST(FailureReport, ShowsTheExitCodeAndBothStreams) {
       {"--gtest_filter=under_wrapper_env_without_handoff_polls_normally"}, "pulse-on-stderr");
   const std::string output = run.result.out + run.result.err;
   EXPECT_NE(output.find("stdout must contain PULSE_TRIGGER; got: "), std::string::npos) << output;
-  EXPECT_NE(output.find("exit code: 0"), std::string::npos) << output;
+  EXPECT_NE(output.find("outcome: exit code 0"), std::string::npos) << output;
   EXPECT_NE(output.find("stdout: \"\""), std::string::npos) << output;
   EXPECT_NE(output.find("stderr: \"PULSE_TRIGGER\\n\""), std::string::npos) << output;
 }
 
 // A background run's report names it: its command and, once it has ended,
-// its exit code and both streams.
+// how it ended and both streams.
 TEST(FailureReport, NamesEachBackgroundRunWithItsOutcome) {
   const whole_suite::SuiteRun run =
       run_suite({"--gtest_filter=chain_root_relays_to_copy_installed_while_listening"},
@@ -370,7 +370,7 @@ TEST(FailureReport, NamesEachBackgroundRunWithItsOutcome) {
   EXPECT_NE(output.find(" poll relay-late-copy listen --once --pulse-interval 3"),
             std::string::npos)
       << output;
-  EXPECT_NE(output.find("chain root exit code: 0"), std::string::npos) << output;
+  EXPECT_NE(output.find("chain root outcome: exit code 0"), std::string::npos) << output;
   EXPECT_NE(output.find("chain root stdout: \"\""), std::string::npos) << output;
   EXPECT_NE(output.find("chain root stderr: \"HANDOFF:relay-late-copy target="), std::string::npos)
       << output;

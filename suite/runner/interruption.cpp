@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "fixtures/kept_dirs.h"
 #include "platform/process_scope.h"
 #include "platform/temp_dir.h"
 #include "runner/registry.h"
@@ -45,10 +46,15 @@ void clean_up_after_interruption(std::string_view cause, bool keep_dirs) {
     const std::lock_guard lock(removed.mutex);
     removed_anyway = removed.dir;
   }
+  // A failed scenario's kept files name the tool's copy in their commands.
+  const bool failure_kept = !fixtures::kept_dirs().empty();
+  const std::string scenario = fixtures::running_scenario();
+  const std::string owner = scenario.empty() ? "the interrupted run" : scenario + " (interrupted)";
   for (const std::filesystem::path& dir : platform::take_every_temp_dir()) {
-    if (keep_dirs && dir != removed_anyway) {
-      std::fprintf(stderr, "kept temporary directory of interrupted scenario: %s\n",
-                   dir.string().c_str());
+    if (keep_dirs && dir == removed_anyway && failure_kept) {
+      fixtures::report_kept_dir(kToolCopyOwner, dir);
+    } else if (keep_dirs && dir != removed_anyway) {
+      fixtures::report_kept_dir(owner, dir);
     } else if (const std::error_code error = platform::remove_tree(dir)) {
       std::fprintf(stderr, "could not remove temporary directory %s: %s\n", dir.string().c_str(),
                    error.message().c_str());

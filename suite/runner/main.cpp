@@ -15,11 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "checks/xml_text.h"
 #include "fixtures/scenario_dir.h"
 #include "fixtures/tool_environment.h"
 #include "fixtures/tool_exe.h"
 #include "platform/temp_dir.h"
+#include "runner/closing_summary.h"
 #include "runner/interruption.h"
+#include "runner/line_endings.h"
 #include "runner/named_tool.h"
 #include "runner/registry.h"
 #include "runner/selection.h"
@@ -74,7 +77,7 @@ class ToolInReport : public testing::Environment {
   void SetUp() override {
     std::printf("[ TOOL     ] %s\n", named_.c_str());
     std::fflush(stdout);
-    testing::Test::RecordProperty("tool", named_);
+    testing::Test::RecordProperty("tool", suite::xml_safe(named_));
   }
 
  private:
@@ -84,6 +87,7 @@ class ToolInReport : public testing::Environment {
 }  // namespace
 
 int main(int argc, char** argv) {
+  suite::write_files_with_lf();
 #ifdef SIGCHLD
   std::signal(SIGCHLD, SIG_DFL);  // ignored, it would make every wait for a tool fail
 #endif
@@ -152,5 +156,6 @@ int main(int argc, char** argv) {
   if (!left_out.empty()) say_left_out(left_out);
   testing::AddGlobalTestEnvironment(
       new ToolInReport(tool ? tool->named().string() : fixtures::tool_exe().string()));
+  suite::add_closing_summary(options->keep_failed_dirs, tool ? &*tool : nullptr);
   return RUN_ALL_TESTS();  // the copy of a named tool goes with `tool`
 }

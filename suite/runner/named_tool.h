@@ -25,6 +25,9 @@ class NamedTool {  // movable, not copyable
   const std::filesystem::path& run_as() const { return run_as_; }
   // The copy's directory; empty when the named file runs as it is.
   const std::filesystem::path& staging_dir() const { return staging_.path(); }
+  // Leaves the copy in place after the run, for the commands that failed
+  // scenarios' reports print.
+  void keep_copy() { staging_.keep(); }
 
  private:
   std::filesystem::path named_;

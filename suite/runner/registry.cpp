@@ -5,6 +5,7 @@
 #include <string>
 
 #include "checks/check.h"
+#include "checks/xml_text.h"
 #include "platform/process_scope.h"
 
 namespace suite {
@@ -16,7 +17,7 @@ class ScenarioTest : public testing::Test {
 
   void TestBody() override {
     if (scenario_.ignored && !GTEST_FLAG_GET(also_run_disabled_tests)) {
-      GTEST_SKIP() << scenario_.ignore_message.value_or("");
+      GTEST_SKIP() << xml_safe(scenario_.ignore_message.value_or(""));
     }
     clear_notes();
     // What the scenario's tools leave running ends with the scenario.

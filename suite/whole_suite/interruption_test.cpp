@@ -119,8 +119,8 @@ void expect_scenario_dirs_kept(std::vector<std::string> args) {
   int kept = 0;
   for (const auto& dir : fs::directory_iterator(run.tmpdir.path())) {
     ++kept;
-    EXPECT_NE(run.result.err.find("kept temporary directory of interrupted scenario: " +
-                                  dir.path().string()),
+    EXPECT_NE(run.result.err.find("kept for " + std::string(kScenario) +
+                                  " (interrupted): " + dir.path().string() + "\n"),
               std::string::npos)
         << run.result.err;
   }

@@ -17,9 +17,9 @@
 
 namespace whole_suite {
 
-// The variable that carries a run's marker: not a VESK_ or KIV_ name, which
-// the scenario executables leave out of tool runs.
-inline constexpr char kMarkerVariable[] = "HANDOFF_KIT_TEST_MARKER";
+// The variable that carries a run's marker: not one of the tool's own
+// (VESK_*, KIV_*), which the suite leaves out of its tools' environments.
+inline constexpr char kMarkerVariable[] = "HANDOFF_SUITE_CHILD_MARKER";
 
 struct SuiteRun {
   platform::TempDir tmpdir;  // the run's TMPDIR
