@@ -162,7 +162,7 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   const fs::path junit = fs::absolute(arguments.junit, error);
   if (error || (error = prepare_report_file(junit)))
     return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
-  const platform::TempBase temp = platform::temp_base(error);
+  const platform::TempDir reports_dir = platform::TempDir::create(error);
   if (error) return refuse(platform::describe_temp_dir_failure(error));
 
   RunPlan plan;
@@ -175,7 +175,7 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   plan.jobs = arguments.jobs != 0 ? arguments.jobs : default_jobs();
   plan.timeout = arguments.timeout;
   plan.max_failures = arguments.max_failures;
-  plan.reports_dir = temp.path;
+  plan.reports_dir = reports_dir.path();
   std::optional<int> stopped;
   const std::vector<Outcome> outcomes = run_scenarios(plan, scenarios, stop, stopped);
   if (stopped) {

@@ -7,7 +7,6 @@
 
 #include "check_command/summary.h"
 #include "platform/process.h"
-#include "platform/process_id.h"
 #include "platform/regular_file.h"
 #include "platform/stop_request.h"
 
@@ -43,8 +42,7 @@ double seconds_since(Clock::time_point start) {
 
 fs::path report_path(const RunPlan& plan, const Scenario& scenario) {
   return plan.reports_dir /
-         ("vesk-handoff-check-" + std::to_string(platform::current_process_id()) + "-" +
-          std::string(plan.set_names[scenario.set]) + "-" + scenario.name + ".xml");
+         (std::string(plan.set_names[scenario.set]) + "-" + scenario.name + ".xml");
 }
 
 std::optional<std::string> take_report(const fs::path& path) {
@@ -54,6 +52,11 @@ std::optional<std::string> take_report(const fs::path& path) {
   if (read.status != platform::RegularFileRead::Status::ok || read.bytes.empty())
     return std::nullopt;
   return std::move(read.bytes);
+}
+
+std::string with_final_newline(std::string text) {
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  return text;
 }
 
 class Runner {
@@ -152,7 +155,8 @@ class Runner {
     const Scenario& scenario = scenarios_[run.index];
     Outcome& outcome = outcomes_[run.index];
     outcome.seconds = seconds_since(run.started);
-    outcome.output = result.out + result.err;
+    outcome.out = std::move(result.out);
+    outcome.err = std::move(result.err);
     std::optional<std::string> xml = take_report(report_path(plan_, scenario));
     if (xml) outcome.xml = std::move(*xml);
     if (run.timed_out) {
@@ -160,7 +164,7 @@ class Runner {
       outcome.failure = "timed out after " + std::to_string(plan_.timeout->count()) + " s";
     } else if (stop_requested_) {
       outcome.status = Status::interrupted;
-      outcome.output = result.err;  // what it says of its clean-up
+      outcome.out.clear();  // what it says of its clean-up is on stderr
     } else if (!error && result.exit_code == 0) {
       outcome.status =
           outcome.xml.find("<skipped") != std::string::npos ? Status::skipped : Status::passed;
@@ -187,13 +191,15 @@ class Runner {
     const Scenario& scenario = scenarios_[index];
     std::string text = progress_line(++done_, scenarios_.size(), outcome,
                                      plan_.set_names[scenario.set], scenario.name);
+    std::string err;
     if (outcome.status == Status::failed || outcome.status == Status::timed_out ||
         outcome.status == Status::interrupted) {
-      text += outcome.output;
-      if (!outcome.output.empty() && !outcome.output.ends_with('\n')) text += '\n';
+      text += with_final_newline(outcome.out);
+      err = with_final_newline(outcome.err);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
   }
 
   const RunPlan& plan_;

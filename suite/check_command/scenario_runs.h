@@ -24,13 +24,14 @@ struct RunPlan {
   unsigned jobs = 1;
   std::optional<std::chrono::seconds> timeout;
   std::optional<unsigned> max_failures;
-  // Where each run writes its report, under a name of its own; removed once
-  // read.
+  // A folder of the command's own, where each run writes its report
+  // (SET-NAME.xml); each is removed once read.
   std::filesystem::path reports_dir;
 };
 
 // The outcome of each scenario, in the order given; a line on stdout as each
-// ends, and what a failed or timed-out one wrote after its line. A request
+// ends, and what a failed, timed-out or interrupted one wrote after its line
+// (its stdout on stdout, its stderr on stderr). A request
 // to stop is passed on to every running scenario once, they are waited for
 // (bounded), and `stopped` is its signal.
 std::vector<Outcome> run_scenarios(const RunPlan& plan, std::span<const Scenario> scenarios,
