@@ -16,7 +16,7 @@ bool is_location(std::string_view line) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string seconds_text(double seconds) {
+std::string duration_text(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", seconds);
   return text;
@@ -32,7 +32,7 @@ std::string progress_line(std::size_t done, std::size_t total, const Outcome& ou
   std::string word(status_word(outcome.status));
   word.resize(std::max<std::size_t>(word.size(), 11), ' ');
   return "[" + done_text + "/" + total_text + "] " + word + std::string(set) + "." +
-         std::string(name) + "  " + seconds_text(outcome.seconds) + "\n";
+         std::string(name) + "  " + duration_text(outcome.seconds) + "\n";
 }
 
 std::string first_failure_line(std::string_view xml) {
