@@ -133,6 +133,7 @@ TEST(FirstFailureLine, IsTheMessageAfterItsLocation) {
   const Row rows[] = {
       {part("s", "b", kFailure, kFailedCounts), "the tool exited 3, expected 0 & \"more\""},
       {"<failure message=\"no location here&#x0A;second\"", "no location here"},
+      {"<failure message=\"a.cpp:3&#x0A;Failed&#x0A;the perch was taken\"", "the perch was taken"},
       {"<failure message=\"C:\\kit\\a.cpp:7&#x0D;&#x0A;&#x0A;on Windows\"", "on Windows"},
       {part("s", "a", kPassed, kPassedCounts), ""},
   };

@@ -11,10 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Unique to this process, in the same folder, so that the rename stays
+// within one file system.
 fs::path beside(const fs::path& file) {
-  return fs::path(file.native() +
-                  fs::path::string_type(
-                      fs::path(".tmp-" + std::to_string(platform::current_process_id())).native()));
+  fs::path path = file;
+  path += ".tmp-" + std::to_string(platform::current_process_id());
+  return path;
 }
 
 std::error_code write_file(const fs::path& path, std::string_view text) {

@@ -30,7 +30,7 @@ std::string progress_line(std::size_t done, std::size_t total, const Outcome& ou
   std::string done_text = std::to_string(done);
   done_text.insert(0, total_text.size() - std::min(total_text.size(), done_text.size()), ' ');
   std::string word(status_word(outcome.status));
-  word.resize(std::max<std::size_t>(word.size(), 11), ' ');
+  word.resize(12, ' ');  // the longest, "interrupted", and a space
   return "[" + done_text + "/" + total_text + "] " + word + std::string(set) + "." +
          std::string(name) + "  " + duration_text(outcome.seconds) + "\n";
 }
@@ -50,7 +50,8 @@ std::string first_failure_line(std::string_view xml) {
     std::string_view line = rest.substr(0, line_end);
     if (line.ends_with('\r')) line.remove_suffix(1);
     rest.remove_prefix(std::min(line_end + 1, rest.size()));
-    if (line.empty() || (first && is_location(line))) {
+    // GoogleTest's FAIL() and ADD_FAILURE() say "Failed" before the message.
+    if (line.empty() || line == "Failed" || (first && is_location(line))) {
       first = false;
       continue;
     }

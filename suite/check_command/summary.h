@@ -10,7 +10,7 @@
 
 namespace check_command {
 
-// "[ 3/35] passed     handoff_integration.NAME  1.2 s"
+// "[ 3/35] passed      handoff_integration.NAME  1.2 s"
 std::string progress_line(std::size_t done, std::size_t total, const Outcome& outcome,
                           std::string_view set, std::string_view name);
 

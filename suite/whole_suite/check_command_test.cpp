@@ -150,7 +150,7 @@ const Row kRows[] = {
                                        "--junit=" + files.path("folder/r.xml"), TOOL_EXE};
      },
      0,
-     {"] passed     handoff_integration.handoff_none_when_installpath_points_to_same_binary  ",
+     {"] passed      handoff_integration.handoff_none_when_installpath_points_to_same_binary  ",
       "handoff_integration: 1 passed, 0 failed, 0 timed out, 0 skipped, 0 not run\n",
       "JUnit report: <dir>/folder/r.xml\nvesk-handoff-check: PASSED: no scenario failed (2 "
       "passed, 0 skipped)\n"},
@@ -162,7 +162,7 @@ const Row kRows[] = {
                                        "--junit=" + files.path("r.xml"), FAULT_TABLE_TOOL_EXE};
      },
      1,
-     {"[1/1] failed     handoff_integration.under_wrapper_env_without_handoff_polls_normally",
+     {"[1/1] failed      handoff_integration.under_wrapper_env_without_handoff_polls_normally",
       "Failed:\n  handoff_integration.under_wrapper_env_without_handoff_polls_normally: ",
       "vesk-handoff-check: FAILED: 1 of 1 scenarios failed\n"},
      "",
@@ -173,7 +173,7 @@ const Row kRows[] = {
                                        files.script("sleep 100")};
      },
      1,
-     {"[1/1] timed out  handoff_integration." + std::string(kTwentyScenario),
+     {"[1/1] timed out   handoff_integration." + std::string(kTwentyScenario),
       ": timed out after 1 s\n"},
      ""},
     {"MaxFailures",
