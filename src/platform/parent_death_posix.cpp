@@ -36,7 +36,7 @@ void close_others(int kept, long max_fd) {
 // On failure the errno goes to `report` and the child ends.
 [[noreturn]] void become_program(const char* program, ExecVectors& vectors,
                                  const std::array<int, 3>& stdio, int report, pid_t parent,
-                                 long max_fd) {
+                                 long max_fd, bool own_session) {
   struct sigaction fresh {};
   fresh.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal)
@@ -47,9 +47,11 @@ void close_others(int kept, long max_fd) {
   (void)parent;
 #endif
   int error = 0;
-  if (::setsid() < 0) error = errno;
+  if (own_session && ::setsid() < 0) error = errno;
   for (int fd = 0; fd < 3 && error == 0; ++fd) {
-    if (::dup2(stdio[static_cast<std::size_t>(fd)], fd) < 0) error = errno;
+    if (stdio[static_cast<std::size_t>(fd)] != fd &&
+        ::dup2(stdio[static_cast<std::size_t>(fd)], fd) < 0)
+      error = errno;
   }
   if (error == 0) {
     close_others(report, max_fd);
@@ -67,7 +69,8 @@ void close_others(int kept, long max_fd) {
 }  // namespace
 
 std::error_code spawn_ending_with_parent(const ProcessOptions& options,
-                                         const std::array<int, 3>& stdio, pid_t& pid) {
+                                         const std::array<int, 3>& stdio, pid_t& pid,
+                                         bool own_session) {
   ExecVectors vectors(options.program, options.args, options.env);
   // Close-on-exec: it ends at a successful exec, so that an empty read
   // means the program runs. Kept above the standard streams, which the
@@ -86,7 +89,7 @@ std::error_code spawn_ending_with_parent(const ProcessOptions& options,
   pid = ::fork();
   if (pid == 0)
     become_program(options.program.c_str(), vectors, stdio, report, parent,
-                   max_fd > 0 ? max_fd : 1024);
+                   max_fd > 0 ? max_fd : 1024, own_session);
   const int fork_errno = errno;
   ::close(report);
   if (pid < 0) {

@@ -22,6 +22,9 @@
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
+#ifndef _WIN32
+#include "platform/tied_run.h"
+#endif
 
 namespace {
 
@@ -107,13 +110,7 @@ int version(const std::vector<Set>& sets) {
   return 0;
 }
 
-std::optional<std::vector<Set>> find_sets(std::string& problem) {
-  std::error_code error;
-  const fs::path self = platform::current_executable(error);
-  if (error) {
-    problem = "cannot find its own executable: " + error.message();
-    return std::nullopt;
-  }
+std::optional<std::vector<Set>> find_sets(const fs::path& self, std::string& problem) {
   std::vector<Set> sets;
   for (const ScenarioSet& set : kScenarioSets) {
     std::optional<fs::path> found = find_set_executable(self.parent_path(), set);
@@ -132,7 +129,10 @@ bool chosen(const ScenarioSet& set, SetChoice choice) {
 
 int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   std::string problem;
-  std::optional<std::vector<Set>> all_sets = find_sets(problem);
+  std::error_code error;
+  const fs::path self = platform::current_executable(error);
+  if (error) return refuse("cannot find its own executable: " + error.message());
+  std::optional<std::vector<Set>> all_sets = find_sets(self, problem);
   if (!all_sets) return refuse(problem);
   if (arguments.version) return version(*all_sets);
 
@@ -158,7 +158,6 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   }
   if (std::optional<std::string> refused = tool_problem(sets.front(), arguments))
     return refuse(*refused);
-  std::error_code error;
   const fs::path junit = fs::absolute(arguments.junit, error);
   if (error || (error = prepare_report_file(junit)))
     return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
@@ -170,6 +169,9 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
     plan.set_executables.push_back(set.executable);
     plan.set_names.push_back(set.set->name);
   }
+#ifndef _WIN32
+  plan.tie = self;
+#endif
   plan.tool = *arguments.tool;
   plan.passed_on = arguments.passed_on;
   plan.jobs = arguments.jobs != 0 ? arguments.jobs : default_jobs();
@@ -217,6 +219,18 @@ int main(int argc, char** argv) {
 #endif
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a reader that went away does not end the check midway
+#endif
+#ifndef _WIN32
+  // Between this command and a set: platform/tied_run.h.
+  if (argc >= 3 && std::string_view(argv[1]) == "--run-tied") {
+    int status = 0;
+    if (auto error =
+            platform::run_tied(argv[2], std::vector<std::string>(argv + 3, argv + argc), status)) {
+      std::fprintf(stderr, "%s: cannot run %s: %s\n", kName, argv[2], error.message().c_str());
+      return 2;
+    }
+    return status;
+  }
 #endif
   // Requests to stop are held from here on, so that none ends the command
   // while it starts scenarios.

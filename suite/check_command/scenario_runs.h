@@ -19,6 +19,10 @@ namespace check_command {
 struct RunPlan {
   std::vector<std::filesystem::path> set_executables;  // by Scenario::set
   std::vector<std::string_view> set_names;             // the same order
+  // POSIX: this command's executable, which runs each set tied to it
+  // (--run-tied SET ARGS...; platform/tied_run.h); empty: sets run as they
+  // are.
+  std::filesystem::path tie;
   std::string tool;
   std::vector<std::string> passed_on;
   unsigned jobs = 1;

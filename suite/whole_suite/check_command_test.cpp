@@ -284,26 +284,29 @@ TEST(KilledCheckCommand, ItsSetsEndAndCleanUp) {
   whole_suite::SuiteRun run = whole_suite::prepare_run();
   // Started here rather than by run_suite, whose end would end whatever the
   // command left: that is for the command to see to.
+  const std::string tool = files.script("sleep 100");
   platform::RunningProcess check;
   ASSERT_FALSE(platform::start_process(
       {CHECK_COMMAND_EXE,
-       {"--junit=" + files.path("r.xml"), "--set=twenty", files.script("sleep 100")},
+       {"--junit=" + files.path("r.xml"), "--set=twenty", tool},
        {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
        std::chrono::minutes(2)},
       check));
-  // Killed once it has sets running, each with a tool of its own.
-  std::size_t sets = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(30); sets < 2 && Clock::now() < until;) {
+  // Killed once two sets run a tool each: mid-scenario, their homes made.
+  std::size_t tools = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(30); tools < 2 && Clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    sets = 0;
+    tools = 0;
     for (pid_t pid : whole_suite::processes_with_marker(run.marker)) {
-      const std::string line = read_all("/proc/" + std::to_string(pid) + "/cmdline");
-      if (line.find("--gtest_filter=handoff_integration.") != std::string::npos) ++sets;
+      if (read_all("/proc/" + std::to_string(pid) + "/cmdline").find(tool) != std::string::npos &&
+          read_all("/proc/" + std::to_string(pid) + "/cmdline").find("--tool=") ==
+              std::string::npos)
+        ++tools;
     }
   }
   ASSERT_FALSE(check.kill());
   ASSERT_TRUE(check.wait_for_exit(Clock::now() + std::chrono::seconds(10)));
-  ASSERT_GE(sets, 2U) << "the check command never ran two sets at once";
+  ASSERT_GE(tools, 2U) << "the check command never ran two tools at once";
   // The sets clean up on their own time, which the check command cannot
   // wait for any more; left to themselves they would run for minutes.
   std::vector<pid_t> running = whole_suite::processes_with_marker(run.marker);
@@ -317,7 +320,10 @@ TEST(KilledCheckCommand, ItsSetsEndAndCleanUp) {
   EXPECT_FALSE(check.finish(result));
   EXPECT_FALSE(result.exit_code) << "killed";
   const std::vector<fs::path> left = entries(run.tmpdir.path());
-  ASSERT_LE(left.size(), 1U) << testing::PrintToString(left);
+  std::string tree;
+  for (const auto& entry : fs::recursive_directory_iterator(run.tmpdir.path()))
+    tree += entry.path().string() + "\n";
+  ASSERT_LE(left.size(), 1U) << tree;
   if (!left.empty()) {
     for (const fs::path& report : entries(left.front())) {
       EXPECT_TRUE(report.filename().string().starts_with("handoff_integration-") &&

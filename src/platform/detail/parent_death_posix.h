@@ -20,11 +20,12 @@ inline constexpr bool kHasParentDeathSignal = false;
 
 // Starts the program of `options` as the runner's spawn does (its standard
 // streams the three descriptors, every other one closed, a session of its
-// own, default signal dispositions and an empty mask), with SIGTERM as its
-// parent-death signal. The signal is tied to the calling thread: it comes
-// when that thread ends. A program whose start this process did not
-// outlive is not run. The error is the exec's when the program cannot run.
+// own unless `own_session` is false, default signal dispositions and an
+// empty mask), with SIGTERM as its parent-death signal. The signal is tied to the calling thread:
+// it comes when that thread ends. A program whose start this process did not outlive is not run.
+// The error is the exec's when the program cannot run.
 std::error_code spawn_ending_with_parent(const ProcessOptions& options,
-                                         const std::array<int, 3>& stdio, pid_t& pid);
+                                         const std::array<int, 3>& stdio, pid_t& pid,
+                                         bool own_session = true);
 
 }  // namespace platform::posix
