@@ -1,16 +1,18 @@
 #!/bin/sh
 # refusals_under_wine.sh WINE_RUN PREFIX SUITE_EXE
 #
-# The Windows build of a scenario executable refuses, under Wine, what would
-# otherwise check nothing or fail every scenario alike: each row ends the
-# run before its first scenario with status 2 and one line on stderr. The
-# rows are those whose judgement is Windows's own (what a Windows tool file
-# is), and the argument refusals once more on this platform.
+# The Windows build of a scenario executable, and the check command beside
+# it, refuse under Wine what would otherwise check nothing or fail every
+# scenario alike: each row ends the run before its first scenario with
+# status 2 and one line on stderr. The rows are those whose judgement is
+# Windows's own (what a Windows tool file is), and the argument refusals
+# once more on this platform.
 set -u
 wine_run=$1
 prefix=$2
 suite=$3
-name=handoff_integration
+check=$(dirname "$suite")/vesk-handoff-check.exe
+tool=$(dirname "$suite")/../tool/vesk.exe
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -31,12 +33,12 @@ printf 'vesk 1.12\r\n' >"$work/text/vesk.exe"
   head -c 64 /dev/zero
 } >"$work/x86/vesk.exe"
 
-# expect ROW LINE ARG...: the run with ARG... exits 2, its stderr is LINE
-# followed by "; no scenario was run", and no scenario started.
-expect() {
-  row=$1 line="$name: $2; no scenario was run"
-  shift 2
-  "$wine_run" "$prefix" "$suite" "$@" >"$work/out" 2>"$work/err"
+# run_expecting PROGRAM ROW LINE ARG...: PROGRAM with ARG... exits 2, its
+# stderr is LINE, and no scenario started.
+run_expecting() {
+  program=$1 row=$2 line=$3
+  shift 3
+  "$wine_run" "$prefix" "$program" "$@" >"$work/out" 2>"$work/err"
   status=$?
   err=$(tr -d '\r' <"$work/err")
   if [ "$status" -ne 2 ] || [ "$err" != "$line" ] || grep -q '\[ RUN' "$work/out"; then
@@ -46,6 +48,19 @@ expect() {
   else
     echo "ok: $row"
   fi
+}
+
+# expect ROW PROBLEM ARG...: the scenario executable's refusal.
+expect() {
+  row=$1 problem=$2
+  shift 2
+  run_expecting "$suite" "$row" "handoff_integration: $problem; no scenario was run" "$@"
+}
+# expect_check ROW LINE ARG...: the check command's refusal.
+expect_check() {
+  row=$1 line=$2
+  shift 2
+  run_expecting "$check" "check command, $row" "vesk-handoff-check: $line" "$@"
 }
 
 elf=$(windows_path "$work/elf/vesk.exe")
@@ -63,4 +78,10 @@ expect "a misspelt option" "unknown option --tol=x (--help lists the options)" -
 expect "an empty selection" \
   "--gtest_filter=no_such_scenario selects no scenario (--allow-empty lets that pass)" \
   --gtest_filter=no_such_scenario
+expect_check "a Linux executable" \
+  "--tool $elf: a Linux or Unix executable (ELF), not a Windows one; no scenario was run" "$elf"
+expect_check "a misspelt option" "unknown option --tol=x; see --help" --tol=x "$elf"
+expect_check "an empty selection" \
+  "no scenario matches --gtest_filter=no_such_scenario; nothing was run (--allow-empty lets that pass)" \
+  --gtest_filter=no_such_scenario "$(windows_path "$tool")"
 [ "$failures" -eq 0 ]
