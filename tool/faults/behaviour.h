@@ -25,6 +25,8 @@ struct Behaviour {
   bool perch_lock_deleted_after_use = false;    // POSIX: two polls then lock different files
   bool claim_rewrites_record_in_place = false;  // truncates info.json, then writes it
   bool poll_stops_on_sigint_only = false;       // POSIX: SIGTERM and SIGHUP are ignored
+  bool once_waits_out_the_interval = false;     // with an interval, --once ends at the pulse only
+  bool messages_leave_the_interval_running = false;  // without --once, a message restarts nothing
   // the chain root's relay
   bool root_looks_for_handoff_only_at_start = false;
   bool relay_resets_inbox = false;  // the root runs its set-up again as it hands off
