@@ -201,6 +201,15 @@ const FaultRow kFaultRows[] = {
      "the chain root must relay on to the copy its copy bubbled up: 'HANDOFF:relay-bubble "
      "target=",
      Set::extended},
+    // A handoff child, too, looks for a newer copy while it listens.
+    {"relay-drops-copy-errors", "chain_root_relays_on_when_its_copy_bubbles",
+     "the copy must bubble the still newer copy up to its chain root with "
+     "'HANDOFF_BUBBLE:relay-bubble'; got stderr='",
+     Set::extended},
+    {"handoff-child-ignores-late-handoff", "chain_root_relays_on_when_its_copy_bubbles",
+     "the copy must bubble the still newer copy up to its chain root with "
+     "'HANDOFF_BUBBLE:relay-bubble'; got stderr='",
+     Set::extended},
     // The chain root with the suite's stand-in as its copy: one that keeps
     // handing back, one with an exit code of its own, one slow to start,
     // one slow to stop.
@@ -244,6 +253,11 @@ const FaultRow kFaultRows[] = {
      Set::extended},
     {"relay-copy-without-root-options", "chain_root_hands_its_copy_its_arguments_and_environment",
      "the copy a chain root relays to must receive --once ('arg --once'); it got:\n",
+     Set::extended},
+    {"relay-copy-without-handoff-child-switch",
+     "chain_root_hands_its_copy_its_arguments_and_environment",
+     "the copy a chain root relays to must receive VESK_HANDOFF_CHILD=1 ('env "
+     "VESK_HANDOFF_CHILD=1'); it got:\n",
      Set::extended},
     {"relay-copy-in-fresh-environment", "chain_root_hands_its_copy_its_arguments_and_environment",
      "the copy a chain root relays to must receive the chain root's KIV_HOME ('env KIV_HOME=",

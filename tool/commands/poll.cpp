@@ -255,7 +255,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
         if (run.tool.behaviour.relay_resets_inbox) faults::empty_inbox(inbox);
         if (auto code = relay(run, std::move(*target), watch, stop)) return *code;
       }
-    } else if (!first) {
+    } else if (!first && !(handoff_child && run.tool.behaviour.handoff_child_looks_only_at_start)) {
       if (auto target = watch.look_up()) {
         return handoff_child ? bubble(run, *target) : defer(run, *target);
       }

@@ -18,6 +18,7 @@ struct Behaviour {
   bool handoff_child_quits_at_start = false;    // with exit code 1, before anything else
   bool handoff_child_resets_inbox = false;
   bool handoff_child_never_exits = false;          // hangs where it would bubble up
+  bool handoff_child_looks_only_at_start = false;  // misses a copy installed while it listens
   bool defer_tag_without_pending_handoff = false;  // under a wrapper, with nothing to defer to
   bool poll_consumes_a_waiting_message = false;
   bool claim_unlocked_between_check_and_write = false;  // polls started together all claim

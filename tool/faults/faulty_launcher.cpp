@@ -29,6 +29,12 @@ void silence_stdout() {
   if (!std::freopen(kNullDevice, "w", stdout)) std::cerr << "poll: cannot silence stdout\n";
 }
 
+// The same for standard error.
+void silence_stderr() {
+  std::cerr.flush();
+  if (!std::freopen(kNullDevice, "w", stderr)) std::cout << "poll: cannot silence stderr\n";
+}
+
 }  // namespace
 
 std::optional<int> FaultyLauncher::hand_over(const std::filesystem::path& copy,
@@ -52,6 +58,11 @@ std::error_code FaultyLauncher::relay(const std::filesystem::path& copy,
     case LauncherFault::relay_drops_output:
       silence_stdout();
       return inner_.relay(copy, args, exit_code, stop);
+    case LauncherFault::relay_drops_errors:
+      silence_stderr();
+      return inner_.relay(copy, args, exit_code, stop);
+    case LauncherFault::relay_without_child_switch:
+      return platform::run_sharing_stdio(copy, args, {}, exit_code, &stop);
     case LauncherFault::relay_abandons_copy:
       return platform::run_sharing_stdio(copy, args, handoff_child_environment(), exit_code, &stop,
                                          platform::ChildOnStop::left_running);

@@ -16,6 +16,8 @@ enum class LauncherFault : std::uint8_t {
   exec_fails,                    // replacing the process fails
   spawn_fails,                   // starting the copy fails
   relay_drops_output,            // the root's stdout, shared with the copy, goes nowhere
+  relay_drops_errors,            // the same with stderr
+  relay_without_child_switch,    // the copy runs without VESK_HANDOFF_CHILD=1
   relay_abandons_copy,           // POSIX: a stopped root ends at once, leaving the copy running
   relay_leaves_copy_unwaited,    // POSIX: a stopped root passes the stop on, then ends at once
   relay_waits_without_bound,     // POSIX: a stopped root waits as long as its copy takes
