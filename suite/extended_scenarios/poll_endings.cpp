@@ -22,14 +22,14 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 // How soon a poll with --once must end after its first new message.
-constexpr std::chrono::seconds kMessageEndLimit{5};
+constexpr std::chrono::seconds kMessageEndLimit{3};
 
 // The poll without --once: its interval, when its messages come after it
 // registered, and when it must still be listening (the interval counted
 // from its start, or from the first message, has passed by then).
-constexpr std::string_view kRestartedInterval = "3";
-constexpr milliseconds kMessageTimes[] = {milliseconds(1500), milliseconds(3000)};
-constexpr milliseconds kStillListeningAt{4200};
+constexpr std::string_view kRestartedInterval = "2";
+constexpr milliseconds kMessageTimes[] = {milliseconds(1000), milliseconds(2000)};
+constexpr milliseconds kStillListeningAt{2800};
 
 void deliver(const std::filesystem::path& home, std::string_view id, std::string_view file) {
   fixtures::write_file(fixtures::perch_dir(home, id) / "inbox" / file, "a message");
@@ -73,15 +73,15 @@ void poll_ends_as_once_and_its_interval_say() {
     const bool ended = fixtures::wait_for([&] { return once_polls[i].ended(); }, kMessageEndLimit);
     suite::check(ended, "a poll with " + std::string(kOnceCases[i].name) +
                             " must end at its first new message; it was still running " +
-                            std::to_string(kMessageEndLimit.count()) + " s after it; " +
-                            streams_so_far(once_polls[i]));
+                            std::to_string(kMessageEndLimit.count()) + " s after the last " +
+                            "message of the poll without --once; " + streams_so_far(once_polls[i]));
   }
   std::this_thread::sleep_until(registered + kStillListeningAt);
   suite::check(!listening.ended(),
                "without --once, each new message must start the pulse interval again: a poll with "
                "--pulse-interval " +
                    std::string(kRestartedInterval) +
-                   " that got messages 1.5 s and 3 s after it registered must still listen 4.2 s "
+                   " that got messages 1 s and 2 s after it registered must still listen 2.8 s "
                    "after; it had ended; " +
                    streams_so_far(listening));
   const auto result = listening.wait(kEndLimit, "failed to wait for vesk poll");

@@ -266,12 +266,12 @@ const FaultRow kFaultRows[] = {
     // too; without it, each message starts the interval again.
     {"once-waits-out-the-interval", "poll_ends_as_once_and_its_interval_say",
      "a poll with --once --pulse-interval 600 must end at its first new message; it was still "
-     "running 5 s after it; ",
+     "running 3 s after the last message of the poll without --once; ",
      Set::extended},
     {"message-does-not-restart-the-interval", "poll_ends_as_once_and_its_interval_say",
      "without --once, each new message must start the pulse interval again: a poll with "
-     "--pulse-interval 3 that got messages 1.5 s and 3 s after it registered must still listen "
-     "4.2 s after; it had ended; ",
+     "--pulse-interval 2 that got messages 1 s and 2 s after it registered must still listen "
+     "2.8 s after; it had ended; ",
      Set::extended},
     // A record names its listener by pid and start time.
     {"duplicate-guard-trusts-reused-pid",
