@@ -26,6 +26,13 @@ struct ProcessOptions {
   // wins.
   EnvAdditions env;
   std::optional<std::chrono::milliseconds> time_limit;  // none: wait for the exit
+  // The program is asked to end (SIGTERM) when this process ends in any
+  // way, a SIGKILL included, so that it can clean up. Linux: a parent-death
+  // signal, tied to the thread that starts the program, so start it from a
+  // thread that lives as long as the process. Windows: always so, since
+  // every run's job ends with this process (at once). Other POSIX systems:
+  // not available.
+  bool ends_with_this_process = false;
 };
 
 // The most of each output stream that a run keeps. A tool's real runs write

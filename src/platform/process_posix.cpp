@@ -17,6 +17,7 @@
 #include <climits>
 #include <thread>
 
+#include "platform/detail/parent_death_posix.h"
 #include "platform/detail/process_posix_internal.h"
 #include "platform/detail/run_registry_posix.h"
 #include "platform/detail/running_process_state.h"
@@ -128,6 +129,10 @@ int describe_attributes(posix::SpawnAttributes& attributes) {
 
 std::error_code spawn(const ProcessOptions& options, const Pipe& in, const Pipe& out,
                       const Pipe& err, pid_t& pid) {
+  if (options.ends_with_this_process && posix::kHasParentDeathSignal) {
+    return posix::spawn_ending_with_parent(options,
+                                           {in.read.get(), out.write.get(), err.write.get()}, pid);
+  }
   posix::ExecVectors vectors(options.program, options.args, options.env);
   FileActions actions;
   posix::SpawnAttributes attributes;

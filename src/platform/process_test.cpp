@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process_liveness.h"
 #include "platform/temp_dir.h"
 #include "platform/testing/fake_tool.h"
 #include "platform/testing/watched_process.h"
@@ -61,6 +62,14 @@ void PrintTo(const Runner& runner, std::ostream* out) {
 std::error_code run_with_periodic_exit_check(const ProcessOptions& options, ProcessResult& result) {
   return platform::posix::run_process(options, result, platform::posix::ExitWatch::periodic_check);
 }
+
+// Started by fork and exec rather than posix_spawn, where the system has a
+// parent-death signal: the program must see the same start.
+std::error_code run_ending_with_this_process(const ProcessOptions& options, ProcessResult& result) {
+  ProcessOptions tied = options;
+  tied.ends_with_this_process = true;
+  return platform::run_process(tied, result);
+}
 #endif
 
 // Every test runs once for each way the runner has of learning of the exit.
@@ -68,6 +77,7 @@ const Runner kRunners[] = {
     {"Default", platform::run_process},
 #ifndef _WIN32
     {"PeriodicExitCheck", run_with_periodic_exit_check},
+    {"EndsWithThisProcess", run_ending_with_this_process},
 #endif
 };
 
@@ -406,11 +416,48 @@ TEST(RunProcessFailure, ProgramThatCannotStartIsAnError) {
   };
 #endif
   for (const StartFailure& c : cases) {
-    ProcessResult result;
-    error = platform::run_process({c.program, {"out", "x"}, {}, std::nullopt}, result);
-    EXPECT_EQ(error, c.expected) << c.what << ": " << error.message();
-    EXPECT_EQ(result.out, "") << c.what;
+    for (const bool tied : {false, true}) {
+      ProcessResult result;
+      ProcessOptions options{c.program, {"out", "x"}, {}, std::nullopt};
+      options.ends_with_this_process = tied;
+      error = platform::run_process(options, result);
+      EXPECT_EQ(error, c.expected) << c.what << (tied ? ", tied" : "") << ": " << error.message();
+      EXPECT_EQ(result.out, "") << c.what;
+    }
   }
 }
+
+#ifdef __linux__
+// A program started to end with its parent is asked to, even when the
+// parent is killed outright; one started without is left running.
+TEST(EndsWithThisProcess, AProgramEndsWhenItsParentIsKilled) {
+  for (const bool tied : {true, false}) {
+    platform::RunningProcess parent;
+    ASSERT_FALSE(platform::start_process(
+        {FAKE_TOOL_EXE, {tied ? "tied" : "untied", ms(kLong)}, {}, kLong}, parent));
+    // Its pid, before the parent's run is finished: finishing it may end
+    // what this process adopted.
+    const auto until = Clock::now() + kLong;
+    platform::RunningProcess::Progress progress = parent.progress();
+    while (progress.out.find('\n') == std::string::npos && Clock::now() < until) {
+      parent.wait_for_news(progress.events, until);
+      progress = parent.progress();
+    }
+    ASSERT_TRUE(parent.wait_for_exit(until));
+    const std::int64_t sleeper = std::stoll(progress.out);
+    bool alive = true;
+    for (auto give_up = Clock::now() + std::chrono::seconds(5); alive && Clock::now() < give_up;) {
+      std::this_thread::sleep_for(milliseconds(20));
+      alive = platform::process_alive(sleeper);
+      if (!tied) break;
+    }
+    EXPECT_EQ(alive, !tied) << (tied ? "tied" : "untied");
+    if (alive) ::kill(static_cast<pid_t>(sleeper), SIGKILL);
+    ProcessResult result;
+    EXPECT_FALSE(parent.finish(result));
+    EXPECT_FALSE(result.exit_code) << "the parent was killed";
+  }
+}
+#endif
 
 }  // namespace

@@ -125,6 +125,14 @@ std::string describe_temp_dir_failure(const std::error_code& error) {
          "): " + error.message();
 }
 
+detail::TempDirsLock::TempDirsLock() {
+  owned_dirs().mutex.lock();
+}
+
+detail::TempDirsLock::~TempDirsLock() {
+  owned_dirs().mutex.unlock();
+}
+
 std::vector<fs::path> take_every_temp_dir() {
   OwnedDirs& dirs = owned_dirs();
   dirs.mutex.lock();  // never released: see the declaration

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -69,5 +70,28 @@ std::error_code remove_tree(const std::filesystem::path& path);
 // create, remove or keep a directory waits for good, so that the caller
 // alone decides what becomes of them.
 std::vector<std::filesystem::path> take_every_temp_dir();
+
+// Runs `step`, a change to the files in a TempDir's directory, under the
+// registry's lock: once take_every_temp_dir() has run, a step waits for
+// good instead, so that nothing is made again (a parent directory and all)
+// in a directory that the caller is removing.
+template <class Step>
+decltype(auto) while_temp_dirs_stand(Step&& step);
+
+namespace detail {
+class TempDirsLock {
+ public:
+  TempDirsLock();
+  ~TempDirsLock();
+  TempDirsLock(const TempDirsLock&) = delete;
+  TempDirsLock& operator=(const TempDirsLock&) = delete;
+};
+}  // namespace detail
+
+template <class Step>
+decltype(auto) while_temp_dirs_stand(Step&& step) {
+  const detail::TempDirsLock lock;
+  return std::forward<Step>(step)();
+}
 
 }  // namespace platform

@@ -1,196 +1,246 @@
-// vesk-handoff-check: checks a build of the tool with both scenario sets,
-// the twenty and the extended set, one after the other, and writes one
-// JUnit report of both. It runs the scenario executables beside it, under
-// their installed names or, in a build tree, their built ones.
-#include <cstddef>
+// vesk-handoff-check: checks a build of the tool with the scenario sets
+// beside it (the twenty and the extended set, under their installed names
+// or, in a build tree, their built ones), each scenario a process of its
+// own, several at once, and writes one JUnit report of them. Everything
+// that can refuse the check (the arguments, the selection, the tool, the
+// report's path) is asked before the first scenario.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "check_command/arguments.h"
 #include "check_command/junit_merge.h"
-#include "platform/atomic_file.h"
+#include "check_command/report_file.h"
+#include "check_command/scenario_runs.h"
+#include "check_command/scenario_sets.h"
+#include "check_command/summary.h"
 #include "platform/current_executable.h"
-#include "platform/process_handover.h"
-#include "platform/regular_file.h"
+#include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
+#ifndef _WIN32
+#include "platform/tied_run.h"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace check_command;
 
 constexpr char kName[] = "vesk-handoff-check";
 
-#ifdef _WIN32
-constexpr std::string_view kExeSuffix = ".exe";
-#else
-constexpr std::string_view kExeSuffix = "";
-#endif
-
-struct ScenarioSet {
-  std::string_view installed;  // in an install's bin
-  std::string_view built;      // in a build tree
-};
-
-constexpr ScenarioSet kSets[] = {
-    {"vesk-handoff-integration", "handoff_integration"},
-    {"vesk-handoff-extended", "handoff_extended"},
-};
-
-constexpr char kUsage[] =
-    "usage: vesk-handoff-check [--junit=FILE] [--keep-failed-dirs] [--gtest_...] TOOL\n"
-    "\n"
-    "Checks the tool executable TOOL (any name) with the twenty handoff scenarios,\n"
-    "then the extended set, and writes one JUnit report of both to FILE (default:\n"
-    "vesk-handoff-check.xml in the working directory). GoogleTest's options, such\n"
-    "as --gtest_filter=NAME, and --keep-failed-dirs go to both sets.\n"
-    "\n"
-    "Exits 0 when no scenario failed, 1 when one did, 2 when TOOL cannot be run or\n"
-    "the arguments are wrong; interrupted, 128 + the signal's number.\n";
-
-struct Arguments {
-  std::string tool;
-  fs::path junit = "vesk-handoff-check.xml";
-  std::vector<std::string> passed_on;  // to both sets
-};
-
-int usage_error(const std::string& problem) {
-  std::fprintf(stderr, "%s: %s\n%s", kName, problem.c_str(), kUsage);
+// One line on stderr and status 2: nothing was run.
+int refuse(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\n", kName, problem.c_str());
   return 2;
 }
 
-// nullopt with `status` set when the run ends here (help, a wrong argument).
-std::optional<Arguments> read_arguments(int argc, char** argv, int& status) {
-  Arguments arguments;
-  bool have_tool = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      status = 0;
-      return std::nullopt;
-    }
-    if (arg == "--junit" || arg.starts_with("--junit=")) {
-      std::string_view file = arg.size() > 7 ? arg.substr(8) : (i + 1 < argc ? argv[++i] : "");
-      if (file.empty()) {
-        status = usage_error("--junit needs a file");
-        return std::nullopt;
-      }
-      arguments.junit = fs::path(file);
-    } else if (arg.starts_with("--gtest_output")) {
-      status = usage_error("the report goes where --junit says");
-      return std::nullopt;
-    } else if (arg == "--keep-failed-dirs" || arg.starts_with("--gtest_")) {
-      arguments.passed_on.emplace_back(arg);
-    } else if (arg.starts_with("-") || have_tool) {
-      status = usage_error("unexpected argument " + std::string(arg));
-      return std::nullopt;
-    } else {
-      arguments.tool = std::string(arg);
-      have_tool = true;
-    }
+struct Set {
+  const ScenarioSet* set;
+  fs::path executable;
+};
+
+struct Asked {
+  std::optional<platform::ProcessResult> result;
+  std::string problem;  // when it could not be run
+};
+
+Asked ask(const fs::path& executable, std::vector<std::string> args) {
+  Asked asked;
+  platform::ProcessResult result;
+  platform::ProcessOptions options{executable, std::move(args), {}, std::chrono::minutes(2)};
+  options.ends_with_this_process = true;
+  if (auto error = platform::run_process(options, result)) {
+    asked.problem = "cannot run " + executable.string() + ": " + error.message();
+  } else if (result.timed_out) {
+    asked.problem = executable.string() + " did not answer within two minutes";
+  } else {
+    asked.result = std::move(result);
   }
-  if (!have_tool) {
-    status = usage_error("which tool? name its executable");
+  return asked;
+}
+
+// The scenarios of `set` that the arguments select, or a refusal.
+std::optional<std::vector<std::string>> select(const Set& set, const CheckArguments& arguments,
+                                               std::string& problem) {
+  std::vector<std::string> args = {"--gtest_list_tests"};
+  if (!arguments.filter.empty()) args.push_back("--gtest_filter=" + arguments.filter);
+  for (const std::string& option : arguments.passed_on) {
+    if (option == "--gtest_also_run_disabled_tests") args.push_back(option);
+  }
+  Asked asked = ask(set.executable, args);
+  if (!asked.result) {
+    problem = asked.problem;
     return std::nullopt;
   }
-  return arguments;
-}
-
-// The set's executable beside this one, installed name first.
-std::optional<fs::path> find_set(const fs::path& dir, const ScenarioSet& set) {
-  for (std::string_view name : {set.installed, set.built}) {
-    fs::path candidate = dir / (std::string(name) + std::string(kExeSuffix));
-    std::error_code error;
-    if (fs::is_regular_file(candidate, error)) return candidate;
+  if (asked.result->exit_code != 0) {
+    problem = refusal_of(set.set->name, asked.result->err);
+    return std::nullopt;
   }
-  return std::nullopt;
+  return listed_names(asked.result->out);
 }
 
-// What a set's report may be: GoogleTest writes some hundred bytes a
-// scenario, so this is far beyond any real one.
-constexpr std::size_t kMaxReportBytes = std::size_t{16} << 20;
+// Whether the set would run the tool, with the options passed on, asked
+// with a filter that selects nothing: the set's own refusal, or nullopt.
+std::optional<std::string> tool_problem(const Set& set, const CheckArguments& arguments) {
+  std::vector<std::string> args = {"--tool=" + *arguments.tool, "--gtest_filter=-*",
+                                   "--allow-empty"};
+  args.insert(args.end(), arguments.passed_on.begin(), arguments.passed_on.end());
+  Asked asked = ask(set.executable, args);
+  if (!asked.result) return asked.problem;
+  if (asked.result->exit_code == 0) return std::nullopt;
+  if (asked.result->exit_code == 2) return refusal_of(set.set->name, asked.result->err);
+  return std::string(set.set->name) + " refused the tool with status " +
+         (asked.result->exit_code ? std::to_string(*asked.result->exit_code) : "of a signal");
+}
 
-int check(const Arguments& arguments) {
-  // Stop requests are passed on to the running set, which ends its tools,
-  // removes its directories and ends; then this command ends.
-  platform::StopSignals stop;
+int version(const std::vector<Set>& sets) {
+  std::printf("%s (vesk handoff kit %s)\n", kName, VESK_KIT_VERSION);
+  for (const Set& set : sets) {
+    Asked asked = ask(set.executable, {"--gtest_list_tests", "--gtest_also_run_disabled_tests"});
+    if (!asked.result || asked.result->exit_code != 0)
+      return refuse(asked.result ? refusal_of(set.set->name, asked.result->err) : asked.problem);
+    std::printf("%s: %zu scenarios\n", std::string(set.set->name).c_str(),
+                listed_names(asked.result->out).size());
+  }
+  return 0;
+}
+
+std::optional<std::vector<Set>> find_sets(const fs::path& self, std::string& problem) {
+  std::vector<Set> sets;
+  for (const ScenarioSet& set : kScenarioSets) {
+    std::optional<fs::path> found = find_set_executable(self.parent_path(), set);
+    if (!found) {
+      problem = "no " + std::string(set.installed) + " beside " + self.string();
+      return std::nullopt;
+    }
+    sets.push_back({&set, *found});
+  }
+  return sets;
+}
+
+bool chosen(const ScenarioSet& set, SetChoice choice) {
+  return choice == SetChoice::both || (choice == SetChoice::twenty) == (set.word == "twenty");
+}
+
+int check(const CheckArguments& arguments, platform::StopSignals& stop) {
+  std::string problem;
   std::error_code error;
   const fs::path self = platform::current_executable(error);
-  if (error) {
-    std::fprintf(stderr, "%s: cannot find its own executable: %s\n", kName,
-                 error.message().c_str());
-    return 2;
+  if (error) return refuse("cannot find its own executable: " + error.message());
+  std::optional<std::vector<Set>> all_sets = find_sets(self, problem);
+  if (!all_sets) return refuse(problem);
+  if (arguments.version) return version(*all_sets);
+
+  std::vector<Set> sets;
+  std::vector<Scenario> scenarios;
+  for (const Set& set : *all_sets) {
+    if (!chosen(*set.set, arguments.sets)) continue;
+    std::optional<std::vector<std::string>> names = select(set, arguments, problem);
+    if (!names) return refuse(problem);
+    for (std::string& name : *names)
+      scenarios.push_back({sets.size(), std::move(name)});
+    sets.push_back(set);
   }
-  std::vector<fs::path> sets;
-  for (const ScenarioSet& set : kSets) {
-    std::optional<fs::path> found = find_set(self.parent_path(), set);
-    if (!found) {
-      std::fprintf(stderr, "%s: no %s%s beside %s\n", kName, std::string(set.installed).c_str(),
-                   std::string(kExeSuffix).c_str(), self.string().c_str());
-      return 2;
-    }
-    sets.push_back(*found);
+  if (scenarios.empty() && !arguments.allow_empty) {
+    return refuse("no scenario matches --gtest_filter=" + arguments.filter +
+                  "; nothing was run (--allow-empty lets that pass)");
   }
-  const platform::TempDir parts = platform::TempDir::create(error);
-  if (error) {
-    std::fprintf(stderr, "%s: %s\n", kName, platform::describe_temp_dir_failure(error).c_str());
-    return 2;
+  if (arguments.list) {
+    for (const Scenario& scenario : scenarios)
+      std::printf("%s.%s\n", std::string(sets[scenario.set].set->name).c_str(),
+                  scenario.name.c_str());
+    return 0;
+  }
+  if (std::optional<std::string> refused = tool_problem(sets.front(), arguments))
+    return refuse(*refused);
+  const fs::path junit = fs::absolute(arguments.junit, error);
+  if (error || (error = prepare_report_file(junit)))
+    return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
+  const platform::TempDir reports_dir = platform::TempDir::create(error);
+  if (error) return refuse(platform::describe_temp_dir_failure(error));
+
+  RunPlan plan;
+  for (const Set& set : sets) {
+    plan.set_executables.push_back(set.executable);
+    plan.set_names.push_back(set.set->name);
+  }
+#ifndef _WIN32
+  plan.tie = self;
+#endif
+  plan.tool = *arguments.tool;
+  plan.passed_on = arguments.passed_on;
+  plan.jobs = arguments.jobs != 0 ? arguments.jobs : default_jobs();
+  plan.timeout = arguments.timeout;
+  plan.max_failures = arguments.max_failures;
+  plan.reports_dir = reports_dir.path();
+  std::optional<int> stopped;
+  const std::vector<Outcome> outcomes = run_scenarios(plan, scenarios, stop, stopped);
+  if (stopped) {
+    std::fprintf(stderr, "%s: interrupted by %s; no report was written\n", kName,
+                 platform::stop_signal_name(*stopped).c_str());
+    return platform::stopped_exit_code(*stopped);
   }
 
+  std::vector<ScenarioReport> reports;
   bool failed = false;
-  std::vector<std::string> reports;
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    const fs::path part = parts.path() / ("part" + std::to_string(i) + ".xml");
-    std::vector<std::string> args = {"--tool=" + arguments.tool,
-                                     "--gtest_output=xml:" + part.string()};
-    args.insert(args.end(), arguments.passed_on.begin(), arguments.passed_on.end());
-    int code = 0;
-    if (auto error = platform::run_sharing_stdio(sets[i], args, {}, code, &stop,
-                                                 platform::ChildOnStop::stopped,
-                                                 platform::ChildGroup::its_own)) {
-      std::fprintf(stderr, "%s: cannot run %s: %s\n", kName, sets[i].string().c_str(),
-                   error.message().c_str());
-      return 2;
-    }
-    if (stop.received()) return platform::stopped_exit_code(*stop.received());
-    if (code == 2) return 2;  // the set said why, before any scenario
-    if (code != 0) failed = true;
-    platform::RegularFileRead report = platform::read_regular_file(part, kMaxReportBytes);
-    if (report.status != platform::RegularFileRead::Status::ok || report.bytes.empty()) {
-      std::fprintf(stderr, "%s: %s ended with status %d and wrote no readable report\n", kName,
-                   sets[i].filename().string().c_str(), code);
-      return 1;
-    }
-    reports.push_back(std::move(report.bytes));
+  for (std::size_t i = 0; i < scenarios.size(); ++i) {
+    const Outcome& outcome = outcomes[i];
+    reports.push_back({plan.set_names[scenarios[i].set], scenarios[i].name, outcome.xml,
+                       outcome.failure_without_report, outcome.seconds});
+    failed = failed || outcome.status == Status::failed || outcome.status == Status::timed_out ||
+             outcome.status == Status::not_run;
   }
-
-  std::string problem;
-  const std::optional<std::string> merged = check_command::merge_junit_reports(reports, problem);
+  const std::optional<std::string> merged =
+      merge_scenario_reports(plan.set_names, reports, plan.tool, problem);
   if (!merged) {
     std::fprintf(stderr, "%s: %s\n", kName, problem.c_str());
     return 1;
   }
-  const fs::path junit = fs::absolute(arguments.junit, error);
-  if (error || (error = platform::replace_file_atomically(junit, *merged))) {
-    std::fprintf(stderr, "%s: cannot write the report %s: %s\n", kName,
-                 arguments.junit.string().c_str(), error.message().c_str());
+  if ((error = write_report_file(junit, *merged))) {
+    std::fprintf(stderr, "%s: cannot write the report %s: %s\n", kName, junit.string().c_str(),
+                 error.message().c_str());
     return 1;
   }
-  std::printf("\n%s: %s\nJUnit report: %s\n", kName,
-              failed ? "scenarios failed" : "every scenario passed", junit.string().c_str());
+  const std::string summary = summary_text(plan.set_names, scenarios, outcomes, junit.string());
+  std::fwrite(summary.data(), 1, summary.size(), stdout);
   return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = 0;
-  const std::optional<Arguments> arguments = read_arguments(argc, argv, status);
-  if (!arguments) return status;
-  return check(*arguments);
+#ifdef SIGCHLD
+  std::signal(SIGCHLD, SIG_DFL);  // ignored, it would make every wait for a set fail
+#endif
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that went away does not end the check midway
+#endif
+#ifndef _WIN32
+  // Between this command and a set: platform/tied_run.h.
+  if (argc >= 3 && std::string_view(argv[1]) == "--run-tied") {
+    int status = 0;
+    if (auto error =
+            platform::run_tied(argv[2], std::vector<std::string>(argv + 3, argv + argc), status)) {
+      std::fprintf(stderr, "%s: cannot run %s: %s\n", kName, argv[2], error.message().c_str());
+      return 2;
+    }
+    return status;
+  }
+#endif
+  // Requests to stop are held from here on, so that none ends the command
+  // while it starts scenarios.
+  platform::StopSignals stop;
+  std::string problem;
+  const std::optional<CheckArguments> arguments = parse_check_arguments(argc, argv, problem);
+  if (!arguments) return refuse(problem + "; see --help");
+  if (arguments->help) {
+    std::fputs(check_usage().c_str(), stdout);
+    return 0;
+  }
+  return check(*arguments, stop);
 }

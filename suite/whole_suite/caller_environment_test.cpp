@@ -19,27 +19,27 @@ const std::vector<std::pair<std::string, std::string>> kToolVariables = {
     {"VESK_SESSION_ID", "someone-else"},
     {"KIV_HOME", "/nonexistent/.kiv"}};
 
-struct SetRow {
+struct CallerSetRow {
   const char* name;
   std::string executable;  // empty: the twenty's
   const char* filter;      // the extended set: the relays, which run copies as handoff children
 };
 
-void PrintTo(const SetRow& row, std::ostream* out) {
+void PrintTo(const CallerSetRow& row, std::ostream* out) {
   *out << row.name;
 }
 
-const SetRow kSets[] = {
+const CallerSetRow kCallerSets[] = {
     {"handoff_integration", "", "*"},
     {"handoff_extended", EXTENDED_EXE,
      "chain_root_relays_to_copy_installed_while_listening:messages_survive_chain_root_relay:"
      "chain_root_relays_on_when_its_copy_bubbles"},
 };
 
-class CallerEnvironment : public testing::TestWithParam<SetRow> {};
+class CallerEnvironment : public testing::TestWithParam<CallerSetRow> {};
 
 TEST_P(CallerEnvironment, TheToolsVariablesAreLeftOutAndEveryScenarioPasses) {
-  const SetRow& set = GetParam();
+  const CallerSetRow& set = GetParam();
   whole_suite::SuiteRun run = whole_suite::prepare_run();
   whole_suite::run_suite(
       run, {{std::string("--gtest_filter=") + set.filter}, kToolVariables, {}, set.executable});
@@ -54,7 +54,7 @@ TEST_P(CallerEnvironment, TheToolsVariablesAreLeftOutAndEveryScenarioPasses) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, CallerEnvironment, testing::ValuesIn(kSets),
+INSTANTIATE_TEST_SUITE_P(Sets, CallerEnvironment, testing::ValuesIn(kCallerSets),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -49,9 +49,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // Where a test's tools and reports live: outside the run's TMPDIR.
-struct Files {
+struct ReportFiles {
   platform::TempDir dir;
-  Files() {
+  ReportFiles() {
     std::error_code error;
     dir = platform::TempDir::create(error);
     if (error) throw fs::filesystem_error("test files", error);
@@ -66,7 +66,7 @@ struct Files {
 class FailedRun : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    files_ = new Files;
+    files_ = new ReportFiles;
     fs::copy_file(FAULT_TABLE_TOOL_EXE, files_->path("vesk-faulty"));
     run_ = new whole_suite::SuiteRun(whole_suite::prepare_run());
     whole_suite::run_suite(
@@ -82,7 +82,7 @@ class FailedRun : public testing::Test {
     delete files_;
   }
 
-  static inline Files* files_ = nullptr;
+  static inline ReportFiles* files_ = nullptr;
   static inline whole_suite::SuiteRun* run_ = nullptr;
 };
 
@@ -164,7 +164,7 @@ TEST_F(FailedRun, EndsWithASummaryAndAVerdict) {
 // that is no UTF-8 and holds U+FFFF: the scenario fails, and its report
 // holds both, escaped.
 TEST(XmlReport, StaysWellFormedWhateverTheToolWrites) {
-  const Files files;
+  const ReportFiles files;
   const fs::path tool = files.path("vesk-\xEF\xBF\xBF-\xFF");
   std::ofstream(tool) << "#!/bin/sh\nprintf '\\357\\277\\276\\357\\277\\277\\001<&'\n";
   ::chmod(tool.c_str(), 0755);

@@ -1,0 +1,45 @@
+// The check command's command line: what it checks, how, and what it passes
+// on to the scenario sets. Strict: an unknown option or a stray word is an
+// error, reported before anything runs.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace check_command {
+
+// The scenario sets, in the order they run and are reported.
+enum class SetChoice { both, twenty, extended };
+
+struct CheckArguments {
+  std::optional<std::string> tool;  // the tool executable to check
+  std::filesystem::path junit = "vesk-handoff-check.xml";
+  unsigned jobs = 0;  // 0: the default for this machine (default_jobs)
+  std::optional<std::chrono::seconds> timeout = std::chrono::seconds(300);
+  std::optional<unsigned> max_failures;  // none: run every selected scenario
+  SetChoice sets = SetChoice::both;
+  std::string filter;  // GoogleTest's --gtest_filter; empty: every scenario
+  bool allow_empty = false;
+  bool list = false;
+  bool version = false;
+  bool help = false;
+  // Given to every set's runs as they are: --gtest_also_run_disabled_tests,
+  // --keep-failed-dirs, --pass-env=NAME.
+  std::vector<std::string> passed_on;
+};
+
+// Scenarios mostly wait on the tool's timers, so several run per processor:
+// four each, at most 32.
+unsigned default_jobs();
+
+// nullopt, and `problem` says why (one line, no program name), for a
+// command line the command refuses.
+std::optional<CheckArguments> parse_check_arguments(int argc, const char* const* argv,
+                                                    std::string& problem);
+
+std::string check_usage();
+
+}  // namespace check_command

@@ -1,0 +1,222 @@
+#include "check_command/scenario_runs.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "check_command/summary.h"
+#include "platform/process.h"
+#include "platform/regular_file.h"
+#include "platform/stop_request.h"
+
+namespace check_command {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often the runs are looked at; a stop request ends the wait at once.
+constexpr milliseconds kTick{20};
+// How long a scenario that was asked to stop has to end its tools and
+// remove its directories before it is ended at once: interrupted scenarios
+// clean up in well under a second, but a loaded machine running many at
+// once slows them down.
+constexpr std::chrono::seconds kStopGrace{20};
+// A report is some hundred bytes; far beyond any real one.
+constexpr std::size_t kMaxReportBytes = std::size_t{16} << 20;
+
+struct Run {
+  std::size_t index = 0;
+  platform::RunningProcess process;
+  Clock::time_point started;
+  std::optional<Clock::time_point> asked_to_stop;
+  bool timed_out = false;
+  bool ended_at_once = false;
+};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+fs::path report_path(const RunPlan& plan, const Scenario& scenario) {
+  return plan.reports_dir /
+         (std::string(plan.set_names[scenario.set]) + "-" + scenario.name + ".xml");
+}
+
+std::optional<std::string> take_report(const fs::path& path) {
+  platform::RegularFileRead read = platform::read_regular_file(path, kMaxReportBytes);
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  if (read.status != platform::RegularFileRead::Status::ok || read.bytes.empty())
+    return std::nullopt;
+  return std::move(read.bytes);
+}
+
+std::string with_final_newline(std::string text) {
+  if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  return text;
+}
+
+class Runner {
+ public:
+  Runner(const RunPlan& plan, std::span<const Scenario> scenarios, platform::StopSignals& stop)
+      : plan_(plan), scenarios_(scenarios), stop_(stop), outcomes_(scenarios.size()) {}
+
+  std::vector<Outcome> run(std::optional<int>& stopped) {
+    std::size_t next = 0;
+    while ((next < scenarios_.size() && starting()) || !running_.empty()) {
+      // A request that came while the scenarios were selected, or since the
+      // last look, is taken before anything more starts.
+      if (const std::optional<int> signal = stop_.wait_for(milliseconds(0))) on_stop(*signal);
+      while (starting() && next < scenarios_.size() && running_.size() < plan_.jobs)
+        start(next++);
+      if (const std::optional<int> signal = stop_.wait_for(kTick)) on_stop(*signal);
+      const Clock::time_point now = Clock::now();
+      for (std::size_t i = 0; i < running_.size();) {
+        if (running_[i].process.wait_for_exit(now)) {
+          finish(running_[i]);
+          running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+          watch_time(running_[i], now);
+          ++i;
+        }
+      }
+    }
+    stopped = stop_.received();
+    return std::move(outcomes_);
+  }
+
+ private:
+  bool starting() const {
+    return !stop_.received() && !(plan_.max_failures && failures_ >= *plan_.max_failures);
+  }
+
+  void start(std::size_t index) {
+    const Scenario& scenario = scenarios_[index];
+    const std::string_view set = plan_.set_names[scenario.set];
+    std::vector<std::string> args = {"--tool=" + plan_.tool,
+                                     "--gtest_filter=" + std::string(set) + "." + scenario.name,
+                                     "--gtest_output=xml:" + report_path(plan_, scenario).string()};
+    args.insert(args.end(), plan_.passed_on.begin(), plan_.passed_on.end());
+    platform::ProcessOptions options{
+        plan_.set_executables[scenario.set], std::move(args), {}, std::nullopt};
+    options.ends_with_this_process = true;
+    Run run{index, {}, Clock::now(), std::nullopt, false, false};
+    if (auto error = platform::start_process(options, run.process)) {
+      Outcome& outcome = outcomes_[index];
+      outcome.status = Status::failed;
+      outcome.failure = "cannot run " + options.program.string() + ": " + error.message();
+      outcome.failure_without_report = outcome.failure;
+      report(index);
+      return;
+    }
+    running_.push_back(std::move(run));
+  }
+
+  // A request to stop goes to every running scenario once; a second one
+  // ends them at once.
+  void on_stop(int signal) {
+    const bool first = !stop_requested_;
+    stop_.note(signal);
+    stop_requested_ = true;
+    for (Run& run : running_) {
+      if (!first) {
+        end_at_once(run);
+        continue;
+      }
+      // Where it cannot be passed on, the scenario got it from the console.
+      (void)platform::pass_stop_request(run.process, signal);
+      run.asked_to_stop = Clock::now();
+    }
+  }
+
+  void end_at_once(Run& run) {
+    if (run.ended_at_once) return;
+    run.ended_at_once = true;
+    (void)run.process.terminate(milliseconds(0));
+  }
+
+  void watch_time(Run& run, Clock::time_point now) {
+    if (run.asked_to_stop) {
+      if (now - *run.asked_to_stop >= kStopGrace) end_at_once(run);
+      return;
+    }
+    if (!plan_.timeout || now - run.started < *plan_.timeout) return;
+    run.timed_out = true;
+    run.asked_to_stop = now;
+    if (!platform::pass_stop_request(run.process, SIGTERM)) end_at_once(run);
+  }
+
+  void finish(Run& run) {
+    platform::ProcessResult result;
+    const std::error_code error = run.process.finish(result);
+    const Scenario& scenario = scenarios_[run.index];
+    Outcome& outcome = outcomes_[run.index];
+    outcome.seconds = seconds_since(run.started);
+    outcome.out = std::move(result.out);
+    outcome.err = std::move(result.err);
+    std::optional<std::string> xml = take_report(report_path(plan_, scenario));
+    if (xml) outcome.xml = std::move(*xml);
+    if (run.timed_out) {
+      outcome.status = Status::timed_out;
+      outcome.failure = "timed out after " + std::to_string(plan_.timeout->count()) + " s";
+    } else if (stop_requested_) {
+      outcome.status = Status::interrupted;
+      outcome.out.clear();  // what it says of its clean-up is on stderr
+    } else if (!error && result.exit_code == 0) {
+      outcome.status =
+          outcome.xml.find("<skipped") != std::string::npos ? Status::skipped : Status::passed;
+    } else {
+      outcome.status = Status::failed;
+      outcome.failure = first_failure_line(outcome.xml);
+      if (outcome.failure.empty()) {
+        outcome.failure = error ? "could not be followed: " + error.message()
+                          : result.exit_code
+                              ? "ended with status " + std::to_string(*result.exit_code)
+                              : "ended by a signal";
+      }
+    }
+    if ((outcome.status == Status::failed || outcome.status == Status::timed_out) &&
+        outcome.xml.empty()) {
+      outcome.failure_without_report = outcome.failure;
+    }
+    if (outcome.status == Status::failed || outcome.status == Status::timed_out) ++failures_;
+    report(run.index);
+  }
+
+  void report(std::size_t index) {
+    const Outcome& outcome = outcomes_[index];
+    const Scenario& scenario = scenarios_[index];
+    std::string text = progress_line(++done_, scenarios_.size(), outcome,
+                                     plan_.set_names[scenario.set], scenario.name);
+    std::string err;
+    if (outcome.status == Status::failed || outcome.status == Status::timed_out ||
+        outcome.status == Status::interrupted) {
+      text += with_final_newline(outcome.out);
+      err = with_final_newline(outcome.err);
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(err.data(), 1, err.size(), stderr);
+  }
+
+  const RunPlan& plan_;
+  std::span<const Scenario> scenarios_;
+  platform::StopSignals& stop_;
+  std::vector<Outcome> outcomes_;
+  std::vector<Run> running_;
+  std::size_t done_ = 0;
+  unsigned failures_ = 0;
+  bool stop_requested_ = false;
+};
+
+}  // namespace
+
+std::vector<Outcome> run_scenarios(const RunPlan& plan, std::span<const Scenario> scenarios,
+                                   platform::StopSignals& stop, std::optional<int>& stopped) {
+  return Runner(plan, scenarios, stop).run(stopped);
+}
+
+}  // namespace check_command

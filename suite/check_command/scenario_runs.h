@@ -1,0 +1,44 @@
+// Runs selected scenarios, each as a process of its own of its set's
+// executable, several at once, with a time limit per scenario, a bound on
+// failures, and stop requests passed on.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_command/outcome.h"
+#include "platform/stop_signals.h"
+
+namespace check_command {
+
+struct RunPlan {
+  std::vector<std::filesystem::path> set_executables;  // by Scenario::set
+  std::vector<std::string_view> set_names;             // the same order
+  // POSIX: this command's executable, which runs each set tied to it
+  // (--run-tied SET ARGS...; platform/tied_run.h); empty: sets run as they
+  // are.
+  std::filesystem::path tie;
+  std::string tool;
+  std::vector<std::string> passed_on;
+  unsigned jobs = 1;
+  std::optional<std::chrono::seconds> timeout;
+  std::optional<unsigned> max_failures;
+  // A folder of the command's own, where each run writes its report
+  // (SET-NAME.xml); each is removed once read.
+  std::filesystem::path reports_dir;
+};
+
+// The outcome of each scenario, in the order given; a line on stdout as each
+// ends, and what a failed, timed-out or interrupted one wrote after its line
+// (its stdout on stdout, its stderr on stderr). A request
+// to stop is passed on to every running scenario once, they are waited for
+// (bounded), and `stopped` is its signal.
+std::vector<Outcome> run_scenarios(const RunPlan& plan, std::span<const Scenario> scenarios,
+                                   platform::StopSignals& stop, std::optional<int>& stopped);
+
+}  // namespace check_command

@@ -1,0 +1,338 @@
+// The check command as a whole: what it refuses before the first scenario
+// (status 2, one line), what it reports of passing, failing, timed-out and
+// unstarted scenarios, and that nothing it started outlives it, however it
+// ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "whole_suite/suite_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kTwentyScenario[] = "handoff_none_when_installpath_points_to_same_binary";
+// Fails under the fault pulse-on-stderr.
+constexpr char kFaultedScenario[] = "under_wrapper_env_without_handoff_polls_normally";
+
+// A row's files: tools and reports, outside the run's TMPDIR, which must be
+// empty after the run.
+struct Files {
+  platform::TempDir dir;
+
+  Files() {
+    std::error_code error;
+    dir = platform::TempDir::create(error);
+    if (error) throw fs::filesystem_error("check command files", error);
+  }
+  std::string path(const char* name) const { return (dir.path() / name).string(); }
+  // A tool that is a shell script.
+  std::string script(const char* body) const {
+    const std::string tool = path("vesk");
+    std::ofstream(tool) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    return tool;
+  }
+};
+
+std::string read_all(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Row {
+  const char* name;
+  std::vector<std::string> (*arguments)(const Files& files);
+  int status;
+  // Texts that stdout and stderr hold, "<dir>" standing for the files'
+  // folder; an empty stderr text: stderr is empty.
+  std::vector<std::string> out;
+  std::string err;
+  std::vector<std::pair<std::string, std::string>> env = {};
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+
+std::string with_dir(std::string text, const Files& files) {
+  for (auto at = text.find("<dir>"); at != std::string::npos; at = text.find("<dir>"))
+    text.replace(at, 5, files.dir.path().string());
+  return text;
+}
+
+const std::string kFilter = std::string("--gtest_filter=") + kTwentyScenario;
+
+const Row kRows[] = {
+    {"UnknownOption",
+     [](const Files&) {
+       return std::vector<std::string>{"--tol=x", TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: unknown option --tol=x; see --help\n"},
+    {"StrayWord",
+     [](const Files&) {
+       return std::vector<std::string>{TOOL_EXE, "again"};
+     },
+     2,
+     {},
+     "vesk-handoff-check: unexpected argument again after the tool " + std::string(TOOL_EXE) +
+         "; see --help\n"},
+    {"NoTool",
+     [](const Files&) { return std::vector<std::string>{kFilter}; },
+     2,
+     {},
+     "vesk-handoff-check: which tool? name its executable; see --help\n"},
+    {"BadJobs",
+     [](const Files&) {
+       return std::vector<std::string>{"-j0", TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: -j/--jobs takes a number of scenarios at once, 1 or more, not '0'; "
+     "see --help\n"},
+    {"EmptySelection",
+     [](const Files&) {
+       return std::vector<std::string>{"--gtest_filter=no_such_scenario", TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: no scenario matches --gtest_filter=no_such_scenario; nothing was "
+     "run (--allow-empty lets that pass)\n"},
+    {"EmptySelectionAllowed",
+     [](const Files& files) {
+       return std::vector<std::string>{"--gtest_filter=no_such_scenario", "--allow-empty",
+                                       "--junit=" + files.path("r.xml"), TOOL_EXE};
+     },
+     0,
+     {"PASSED: no scenario failed (0 passed, 0 skipped)\n"},
+     ""},
+    {"UnwritableReport",
+     [](const Files& files) {
+       std::ofstream(files.path("file")) << "x";
+       return std::vector<std::string>{kFilter, "--junit=" + files.path("file") + "/r.xml",
+                                       TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/file/r.xml: Not a directory\n"},
+    {"MissingTool",
+     [](const Files& files) {
+       return std::vector<std::string>{kFilter, files.path("vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --tool <dir>/vesk: no such file; no scenario was run\n"},
+    {"UnrunnableTool",
+     [](const Files& files) {
+       std::ofstream(files.path("vesk")) << "text";
+       return std::vector<std::string>{kFilter, files.path("vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --tool <dir>/vesk: not executable; no scenario was run\n"},
+    {"Passing",
+     [](const Files& files) {
+       return std::vector<std::string>{std::string("--gtest_filter=") + kTwentyScenario +
+                                           ":handoff_extended.messages_survive_chain_root_relay",
+                                       "--junit=" + files.path("folder/r.xml"), TOOL_EXE};
+     },
+     0,
+     {"] passed      handoff_integration.handoff_none_when_installpath_points_to_same_binary  ",
+      "handoff_integration: 1 passed, 0 failed, 0 timed out, 0 skipped, 0 not run\n",
+      "JUnit report: <dir>/folder/r.xml\nvesk-handoff-check: PASSED: no scenario failed (2 "
+      "passed, 0 skipped)\n"},
+     ""},
+    {"FailingBuild",
+     [](const Files& files) {
+       return std::vector<std::string>{std::string("--gtest_filter=") + kFaultedScenario,
+                                       "--pass-env=VESK_REFERENCE_FAULT",
+                                       "--junit=" + files.path("r.xml"), FAULT_TABLE_TOOL_EXE};
+     },
+     1,
+     {"[1/1] failed      handoff_integration.under_wrapper_env_without_handoff_polls_normally",
+      "Failed:\n  handoff_integration.under_wrapper_env_without_handoff_polls_normally: ",
+      "vesk-handoff-check: FAILED: 1 of 1 scenarios failed\n"},
+     "",
+     {{"VESK_REFERENCE_FAULT", "pulse-on-stderr"}}},
+    {"HangingTool",
+     [](const Files& files) {
+       return std::vector<std::string>{kFilter, "--timeout=1", "--junit=" + files.path("r.xml"),
+                                       files.script("sleep 100")};
+     },
+     1,
+     {"[1/1] timed out   handoff_integration." + std::string(kTwentyScenario),
+      ": timed out after 1 s\n"},
+     ""},
+    {"MaxFailures",
+     [](const Files& files) {
+       return std::vector<std::string>{"--gtest_filter=handoff_none_*", "--max-failures=1", "-j1",
+                                       "--junit=" + files.path("r.xml"), files.script("exit 1")};
+     },
+     1,
+     {"handoff_integration: 0 passed, 1 failed, 0 timed out, 0 skipped, ", " not run\n"},
+     ""},
+    {"List",
+     [](const Files&) {
+       return std::vector<std::string>{"--list", "--set=twenty"};
+     },
+     0,
+     {"handoff_integration.trampoline_forwards_to_new_binary\n"},
+     ""},
+    {"Version",
+     [](const Files&) { return std::vector<std::string>{"--version"}; },
+     0,
+     {"vesk-handoff-check (vesk handoff kit ",
+      ")\nhandoff_integration: 20 scenarios\n"
+      "handoff_extended: "},
+     ""},
+    {"Help",
+     [](const Files&) { return std::vector<std::string>{"--help"}; },
+     0,
+     {"  -j N, --jobs=N", "--timeout=SECONDS", "--pass-env=NAME"},
+     ""},
+};
+
+class CheckCommand : public testing::TestWithParam<Row> {};
+
+TEST_P(CheckCommand, ExitsWithItsStatusAndSaysWhy) {
+  const Row& row = GetParam();
+  const Files files;
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run, {row.arguments(files), row.env, {}, CHECK_COMMAND_EXE});
+  const std::string& out = run.result.out;
+  EXPECT_EQ(run.result.exit_code, row.status) << out << run.result.err;
+  for (const std::string& text : row.out)
+    EXPECT_NE(out.find(with_dir(text, files)), std::string::npos) << text << " in\n" << out;
+  if (row.status == 2 || !row.err.empty()) {
+    EXPECT_EQ(run.result.err, with_dir(row.err, files));
+  }
+  if (row.status == 2) {
+    EXPECT_EQ(out, "");
+  }
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CheckCommand, testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report: LF line ends, the mode of a file the user makes, a test case
+// per scenario in table order whatever order they ended in.
+TEST(CheckCommandReport, IsAnOrdinaryFileInTableOrder) {
+  const Files files;
+  const std::string report = files.path("r.xml");
+  const mode_t mask = ::umask(027);
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run, {{"--gtest_filter=trampoline_*:handoff_none_*", "--junit=" + report,
+                                "--set=twenty", TOOL_EXE},
+                               {},
+                               {},
+                               CHECK_COMMAND_EXE});
+  ::umask(mask);
+  EXPECT_EQ(run.result.exit_code, 0) << run.result.out << run.result.err;
+  struct stat info {};
+  ASSERT_EQ(::stat(report.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640);
+  const std::string xml = read_all(report);
+  EXPECT_EQ(xml.find('\r'), std::string::npos);
+  whole_suite::SuiteRun listing = whole_suite::prepare_run();
+  whole_suite::run_suite(
+      listing,
+      {{"--list", "--gtest_filter=trampoline_*:handoff_none_*"}, {}, {}, CHECK_COMMAND_EXE});
+  std::size_t at = 0;
+  std::size_t count = 0;
+  for (std::size_t line = 0; line < listing.result.out.size();) {
+    const std::size_t end = listing.result.out.find('\n', line);
+    const std::string name = listing.result.out.substr(line, end - line);
+    const std::string testcase = "<testcase name=\"" + name.substr(name.find('.') + 1) + "\"";
+    at = xml.find(testcase, at);
+    ASSERT_NE(at, std::string::npos) << testcase << " in order in\n" << xml;
+    ++count;
+    line = end + 1;
+  }
+  EXPECT_GT(count, 2U);
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+// What a folder holds, as "name" lines, sorted by the file system's order.
+std::vector<fs::path> entries(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(dir))
+    found.push_back(entry.path());
+  return found;
+}
+
+// Killed outright mid-scenario, the check command leaves nothing running
+// and no scenario's directory: every set it started is asked to end, and
+// cleans up. The tool hangs, so that a set left to itself would run on
+// for minutes. Only its own folder of scenario reports, which nothing is left
+// to remove, may stay.
+TEST(KilledCheckCommand, ItsSetsEndAndCleanUp) {
+  const Files files;
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  // Started here rather than by run_suite, whose end would end whatever the
+  // command left: that is for the command to see to.
+  const std::string tool = files.script("sleep 100");
+  platform::RunningProcess check;
+  ASSERT_FALSE(platform::start_process(
+      {CHECK_COMMAND_EXE,
+       {"--junit=" + files.path("r.xml"), "--set=twenty", tool},
+       {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
+       std::chrono::minutes(2)},
+      check));
+  // Killed once two sets run a tool each: mid-scenario, their homes made.
+  std::size_t tools = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(30); tools < 2 && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    tools = 0;
+    for (pid_t pid : whole_suite::processes_with_marker(run.marker)) {
+      if (read_all("/proc/" + std::to_string(pid) + "/cmdline").find(tool) != std::string::npos &&
+          read_all("/proc/" + std::to_string(pid) + "/cmdline").find("--tool=") ==
+              std::string::npos)
+        ++tools;
+    }
+  }
+  ASSERT_FALSE(check.kill());
+  ASSERT_TRUE(check.wait_for_exit(Clock::now() + std::chrono::seconds(10)));
+  ASSERT_GE(tools, 2U) << "the check command never ran two tools at once";
+  // The sets clean up on their own time, which the check command cannot
+  // wait for any more; left to themselves they would run for minutes.
+  std::vector<pid_t> running = whole_suite::processes_with_marker(run.marker);
+  for (auto until = Clock::now() + std::chrono::seconds(20);
+       !running.empty() && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    running = whole_suite::processes_with_marker(run.marker);
+  }
+  EXPECT_TRUE(running.empty()) << "still running: " << testing::PrintToString(running);
+  platform::ProcessResult result;
+  EXPECT_FALSE(check.finish(result));
+  EXPECT_FALSE(result.exit_code) << "killed";
+  const std::vector<fs::path> left = entries(run.tmpdir.path());
+  std::string tree;
+  for (const auto& entry : fs::recursive_directory_iterator(run.tmpdir.path()))
+    tree += entry.path().string() + "\n";
+  ASSERT_LE(left.size(), 1U) << tree;
+  if (!left.empty()) {
+    for (const fs::path& report : entries(left.front())) {
+      EXPECT_TRUE(report.filename().string().starts_with("handoff_integration-") &&
+                  report.extension() == ".xml")
+          << report;
+    }
+    fs::remove_all(left.front());
+  }
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+}  // namespace
