@@ -16,6 +16,7 @@ void messages_survive_chain_root_relay();
 // Claims on a perch (perch_claims.cpp)
 void concurrent_polls_admit_one_listener();
 void killed_listener_perch_is_taken_over();
+void record_naming_a_reused_pid_does_not_refuse_the_next_poll();
 
 // Ending a relay (relay_stop.cpp)
 void ending_relaying_chain_root_ends_its_copy();
@@ -26,6 +27,13 @@ void chain_root_stops_relaying_a_copy_that_keeps_handing_back();
 void chain_root_ends_with_the_exit_code_of_its_copy();
 void chain_root_holds_its_perch_while_its_copy_starts();
 void ended_chain_root_waits_for_its_copy_and_does_not_exit_0();
+void chain_root_ends_a_copy_that_does_not_end_when_asked();
+void relaying_chain_root_passes_each_request_to_stop_on();
+void chain_root_hands_its_copy_its_arguments_and_environment();
+
+// When a listener ends: --once with and without an interval, messages that
+// restart the interval (poll_endings.cpp)
+void poll_ends_as_once_and_its_interval_say();
 
 // Requests to stop and unreaped ends, POSIX only (stop_requests.cpp)
 void listening_poll_ends_on_each_request_to_stop();

@@ -1,8 +1,12 @@
 // Claims on a perch: of polls of one perch started at once exactly one
 // becomes its listener, and the perch of a listener that was killed outright
-// (and so left its registration behind) is taken over by the next poll.
+// (and so left its registration behind) is taken over by the next poll, also
+// when its pid has since been taken by another process.
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
 #include "fixtures/background_tool.h"
+#include "fixtures/file_steps.h"
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
 #include "handoff/contract.h"
@@ -79,6 +84,44 @@ void killed_listener_perch_is_taken_over() {
                   "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
                   "stderr='" +
                       next.err + "' stdout='" + next.out + "'");
+}
+
+// A record names its listener by pid and start time. The suite cannot make
+// the system give a killed listener's pid to another process, so it writes
+// that into the record: the pid of a live process that started later (a
+// poll of another perch), every other field as the killed listener left it.
+void record_naming_a_reused_pid_does_not_refuse_the_next_poll() {
+  constexpr std::string_view id = "reused-pid";
+  const auto home = fixtures::make_sandbox_home();
+  fixtures::BackgroundTool listener(listen_once(home.path(), id, {"--pulse-interval", "60"}),
+                                    "killed listener", "failed to start vesk poll");
+  wait_for_registration(listener, home.path(), id);
+  listener.kill("failed to kill vesk poll");
+  fixtures::BackgroundTool later(
+      listen_once(home.path(), "reused-pid-owner", {"--pulse-interval", "60"}), "later process",
+      "failed to start vesk poll");
+  wait_for_registration(later, home.path(), "reused-pid-owner");
+  const std::filesystem::path record = fixtures::perch_dir(home.path(), id) / "info.json";
+  std::ifstream in(record, std::ios::binary);
+  nlohmann::json fields = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  in.close();
+  suite::check(fields.is_object(),
+               "the killed listener's record must be a JSON object; got " + fields.dump());
+  fields["pid"] = later.pid();
+  fixtures::write_file(record, fields.dump());
+  const auto next = listen_once(home.path(), id, {"--pulse-interval", "1"})
+                        .time_limit(kEndLimit)
+                        .run("failed to run the next vesk poll");
+  suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
+               "a record names its listener by pid and start time: a poll must take over the "
+               "perch of a killed listener whose pid now names a process that started later; got "
+               "stderr='" +
+                   next.err + "'");
+  suite::check_eq(next.code, 0,
+                  "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
+                  "stderr='" +
+                      next.err + "' stdout='" + next.out + "'");
+  later.terminate("failed to end vesk poll");
 }
 
 }  // namespace scenarios

@@ -5,7 +5,15 @@
 // (stand_in_copy.h); the chain root is the tool under test.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
@@ -13,10 +21,12 @@
 #include "extended_scenarios/stand_in_copy.h"
 #include "fixtures/background_tool.h"
 #include "fixtures/file_steps.h"
+#include "fixtures/path_text.h"
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/scenario_dir.h"
 #include "handoff/contract.h"
+#include "platform/process_liveness.h"
 
 namespace scenarios {
 namespace {
@@ -25,6 +35,18 @@ namespace {
 constexpr std::size_t kMostRunsOfACopyThatHandsBack = 3;
 // What the stand-in that ends with a code of its own ends with.
 constexpr int kStandInExitCode = 7;
+
+// How long a chain root waits for a copy that does not end when asked to,
+// before it ends it: the reference tool's bound (5 s), with a margin for a
+// loaded machine.
+constexpr std::chrono::seconds kCopyStopBound{5};
+constexpr std::chrono::seconds kCopyStopMargin{3};
+
+// A file's bytes; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Starts a chain root on perch `id`, waits until it has registered and
 // installs the stand-in in `mode` as the newer copy.
@@ -125,6 +147,114 @@ void ended_chain_root_waits_for_its_copy_and_does_not_exit_0() {
       ended.code, 0,
       "a chain root that was ended while it relays must not exit 0; stderr='" + ended.err + "'");
 #endif
+}
+
+void chain_root_ends_a_copy_that_does_not_end_when_asked() {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows: a request to stop reaches a relaying chain root and its copy as a "
+                  "console control event, which the suite cannot send to its tools";
+#else
+  constexpr std::string_view id = "copy-ignores-stop";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  auto root = relaying_root(home.path(), install_dir.path(), id, "600", "ignores-stop");
+  wait_for_stand_in_start(root, install_dir.path());
+  const std::int64_t copy = stand_in_starts(install_dir.path()).front();
+  ::kill(static_cast<pid_t>(root.pid()), SIGTERM);
+  const auto limit = kCopyStopBound + kCopyStopMargin;
+  const bool ended = fixtures::wait_for([&] { return root.ended(); }, limit);
+  suite::check(ended,
+               "a chain root that is ended while it relays must end a copy that does not "
+               "end when asked within " +
+                   std::to_string(kCopyStopBound.count()) + " s, and then end itself; " +
+                   "it was still running " + std::to_string(limit.count()) + " s after SIGTERM; " +
+                   streams_so_far(root));
+  suite::check(!platform::process_alive(copy),
+               "a chain root that is ended while it relays must not leave its copy running (a "
+               "copy that does not end when asked, process " +
+                   std::to_string(copy) + "); " + streams_so_far(root));
+#endif
+}
+
+void relaying_chain_root_passes_each_request_to_stop_on() {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows: a request to stop reaches a relaying chain root and its copy as a "
+                  "console control event, which the suite cannot send to its tools";
+#else
+  struct StopRequest {
+    int signal;
+    std::string_view name;
+    std::string_view id;
+  };
+  constexpr StopRequest kRequests[] = {
+      {SIGINT, "SIGINT", "relay-stop-on-sigint"},
+      {SIGTERM, "SIGTERM", "relay-stop-on-sigterm"},
+      {SIGHUP, "SIGHUP", "relay-stop-on-sighup"},
+  };
+  const auto home = fixtures::make_sandbox_home();
+  std::vector<fixtures::ScenarioDir> install_dirs;
+  std::vector<fixtures::BackgroundTool> roots;
+  // One after another: each root relays to the copy the manifest names
+  // while it listens, so each is registered before the next is installed.
+  for (const StopRequest& request : kRequests) {
+    install_dirs.push_back(fixtures::ScenarioDir::create());
+    roots.push_back(
+        relaying_root(home.path(), install_dirs.back().path(), request.id, "600", "slow-to-stop"));
+    wait_for_stand_in_start(roots.back(), install_dirs.back().path());
+  }
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    ::kill(static_cast<pid_t>(roots[i].pid()), kRequests[i].signal);
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const std::string name(kRequests[i].name);
+    const auto ended = roots[i].wait(kEndLimit, "failed to wait for vesk poll");
+    suite::check(fixtures::exists(stand_in_end_marker(install_dirs[i].path())),
+                 "a chain root that is ended by " + name +
+                     " while it relays must pass it on and wait for its copy to end before it "
+                     "ends itself; stderr='" +
+                     ended.err + "'");
+    suite::check_ne(ended.code, 0,
+                    "a chain root that was ended by " + name +
+                        " while it relays must not exit 0; stderr='" + ended.err + "'");
+  }
+#endif
+}
+
+void chain_root_hands_its_copy_its_arguments_and_environment() {
+  constexpr std::string_view id = "copy-notes-call";
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  const std::filesystem::path kiv_home = home.path() / "elsewhere-kiv";
+  constexpr std::string_view session = "session-for-the-copy";
+  fixtures::BackgroundTool root(listen_once(home.path(), id, {"--pulse-interval", "3"})
+                                    .env(handoff::kKivHome, fixtures::path_text(kiv_home))
+                                    .env("VESK_SESSION_ID", session),
+                                "chain root", "failed to start vesk poll");
+  const bool registered = root.wait_until(
+      [&] { return fixtures::exists(kiv_home / "veskery" / id / "info.json"); }, kStartLimit);
+  suite::check(registered, "a poll with KIV_HOME=" + fixtures::path_text(kiv_home) +
+                               " must register under it within " +
+                               std::to_string(kStartLimit.count()) + " s; " + streams_so_far(root));
+  install_stand_in(home.path(), install_dir.path(), "notes-call");
+  const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
+  const std::string call = read_text(stand_in_call(install_dir.path()));
+  struct Given {
+    std::string_view what;
+    std::string line;
+  };
+  const Given kGiven[] = {
+      {"its perch id", "arg " + std::string(id) + "\n"},
+      {"--once", "arg --once\n"},
+      {"--pulse-interval", "arg --pulse-interval\narg 3\n"},
+      {"the chain root's KIV_HOME", "env KIV_HOME=" + fixtures::path_text(kiv_home) + "\n"},
+      {"the chain root's VESK_SESSION_ID", "env VESK_SESSION_ID=" + std::string(session) + "\n"},
+      {"VESK_HANDOFF_CHILD=1", "env VESK_HANDOFF_CHILD=1\n"},
+  };
+  for (const Given& given : kGiven) {
+    suite::check(suite::contains(call, given.line),
+                 "the copy a chain root relays to must receive " + std::string(given.what) + " ('" +
+                     given.line.substr(0, given.line.size() - 1) + "'); it got:\n" + call +
+                     "stderr='" + result.err + "'");
+  }
 }
 
 }  // namespace scenarios

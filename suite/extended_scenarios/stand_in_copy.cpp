@@ -46,6 +46,10 @@ std::filesystem::path stand_in_end_marker(const std::filesystem::path& dir) {
   return dir / "ended";
 }
 
+std::filesystem::path stand_in_call(const std::filesystem::path& dir) {
+  return dir / "call";
+}
+
 std::filesystem::path stand_in_go_marker(const std::filesystem::path& dir) {
   return dir / "go";
 }

@@ -32,6 +32,9 @@ std::vector<std::int64_t> stand_in_starts(const std::filesystem::path& dir);
 
 // The file a slow-to-stop stand-in writes as it ends.
 std::filesystem::path stand_in_end_marker(const std::filesystem::path& dir);
+// The file a stand-in that notes its call writes: `arg WORD` and
+// `env NAME=VALUE` lines.
+std::filesystem::path stand_in_call(const std::filesystem::path& dir);
 // The file a waiting stand-in waits for.
 std::filesystem::path stand_in_go_marker(const std::filesystem::path& dir);
 

@@ -71,6 +71,21 @@ const FaultRow kFaultRows[] = {
     {"list-exits-1", "handoff_none_when_installpath_points_to_same_binary", kExitNot0},
     {"trampoline-to-self", "handoff_none_when_installpath_points_to_same_binary",
      "HANDOFF marker must not appear when target == current_exe, got: "},
+    // The manifest as users have it: the first install record counts, its
+    // size is some hundreds of plugins, the own directory may be spelt
+    // another way.
+    {"manifest-last-install-record-counts", "handoff_none_when_installpath_points_to_same_binary",
+     "no handoff when the first install record names the running tool's own directory (as the "
+     "suite writes it) and a second one a copy; got exit code 0, stderr: HANDOFF: trampoline -> "},
+    {"running-copy-told-by-path-text", "handoff_none_when_installpath_points_to_same_binary",
+     "no handoff when the first install record names the running tool's own directory (with a "
+     "'.' component) and a second one a copy; got exit code "},
+    {"manifest-last-install-record-counts", "trampoline_forwards_to_new_binary",
+     "a manifest with two install records of kiv@nubrae, the copy's first names the copy to hand "
+     "off to: expected 'HANDOFF: trampoline ->' and "},
+    {"manifest-capped-at-64-kib", "trampoline_forwards_to_new_binary",
+     "a manifest with some hundreds of plugins, kiv@nubrae last names the copy to hand off to: "
+     "expected 'HANDOFF: trampoline ->' and "},
 
     // Output beyond what the suite keeps of a stream fails the scenario,
     // whichever stream, for a run to its end or one in the background
@@ -186,6 +201,15 @@ const FaultRow kFaultRows[] = {
      "the chain root must relay on to the copy its copy bubbled up: 'HANDOFF:relay-bubble "
      "target=",
      Set::extended},
+    // A handoff child, too, looks for a newer copy while it listens.
+    {"relay-drops-copy-errors", "chain_root_relays_on_when_its_copy_bubbles",
+     "the copy must bubble the still newer copy up to its chain root with "
+     "'HANDOFF_BUBBLE:relay-bubble'; got stderr='",
+     Set::extended},
+    {"handoff-child-ignores-late-handoff", "chain_root_relays_on_when_its_copy_bubbles",
+     "the copy must bubble the still newer copy up to its chain root with "
+     "'HANDOFF_BUBBLE:relay-bubble'; got stderr='",
+     Set::extended},
     // The chain root with the suite's stand-in as its copy: one that keeps
     // handing back, one with an exit code of its own, one slow to start,
     // one slow to stop.
@@ -215,6 +239,45 @@ const FaultRow kFaultRows[] = {
      "ended_chain_root_waits_for_its_copy_and_does_not_exit_0",
      "assertion `left != right` failed: a chain root that was ended while it relays must not "
      "exit 0; ",
+     Set::extended},
+    // A relaying root that is ended: its bound for a copy that does not end,
+    // each of the three requests to stop (POSIX). What the copy receives.
+    {"relay-waits-for-stopped-copy-without-bound",
+     "chain_root_ends_a_copy_that_does_not_end_when_asked",
+     "a chain root that is ended while it relays must end a copy that does not end when asked "
+     "within 5 s, and then end itself; it was still running 8 s after SIGTERM; ",
+     Set::extended},
+    {"relay-passes-on-sigterm-only", "relaying_chain_root_passes_each_request_to_stop_on",
+     "a chain root that is ended by SIGINT while it relays must pass it on and wait for its copy "
+     "to end before it ends itself; ",
+     Set::extended},
+    {"relay-copy-without-root-options", "chain_root_hands_its_copy_its_arguments_and_environment",
+     "the copy a chain root relays to must receive --once ('arg --once'); it got:\n",
+     Set::extended},
+    {"relay-copy-without-handoff-child-switch",
+     "chain_root_hands_its_copy_its_arguments_and_environment",
+     "the copy a chain root relays to must receive VESK_HANDOFF_CHILD=1 ('env "
+     "VESK_HANDOFF_CHILD=1'); it got:\n",
+     Set::extended},
+    {"relay-copy-in-fresh-environment", "chain_root_hands_its_copy_its_arguments_and_environment",
+     "the copy a chain root relays to must receive the chain root's KIV_HOME ('env KIV_HOME=",
+     Set::extended},
+    // When a listener ends: --once at the first message, with an interval
+    // too; without it, each message starts the interval again.
+    {"once-waits-out-the-interval", "poll_ends_as_once_and_its_interval_say",
+     "a poll with --once --pulse-interval 600 must end at its first new message; it was still "
+     "running 3 s after the last message of the poll without --once; ",
+     Set::extended},
+    {"message-does-not-restart-the-interval", "poll_ends_as_once_and_its_interval_say",
+     "without --once, each new message must start the pulse interval again: a poll with "
+     "--pulse-interval 2 that got messages 1 s and 2 s after it registered must still listen "
+     "2.8 s after; it had ended; ",
+     Set::extended},
+    // A record names its listener by pid and start time.
+    {"duplicate-guard-trusts-reused-pid",
+     "record_naming_a_reused_pid_does_not_refuse_the_next_poll",
+     "a record names its listener by pid and start time: a poll must take over the perch of a "
+     "killed listener whose pid now names a process that started later; got stderr='DUPLICATE: ",
      Set::extended},
     // Requests to stop and unreaped listeners (POSIX).
     {"poll-stops-on-sigint-only", "listening_poll_ends_on_each_request_to_stop",

@@ -5,9 +5,11 @@
 #include "fixtures/file_steps.h"
 #include "fixtures/handoff_fixtures.h"
 #include "fixtures/sandbox.h"
+#include "fixtures/scenario_dir.h"
 #include "fixtures/tool_command.h"
 #include "fixtures/tool_exe.h"
 #include "handoff/contract.h"
+#include "scenarios/manifest_shapes.h"
 #include "scenarios/scenarios.h"
 
 namespace scenarios {
@@ -79,6 +81,9 @@ void handoff_none_when_installpath_points_to_same_binary() {
   suite::check_eq(result.code, 0);
   check(!contains(result.err, handoff::kTrampolineMarker),
         "HANDOFF marker must not appear when target == current_exe, got: " + result.err);
+  const auto copy_dir = fixtures::ScenarioDir::create();
+  fixtures::copy_tool_into(copy_dir.path());
+  check_own_directory_in_each_spelling(home.path(), copy_dir.path());
 }
 
 }  // namespace scenarios

@@ -7,6 +7,7 @@
 #include "fixtures/path_text.h"
 #include "fixtures/tool_command.h"
 #include "handoff/contract.h"
+#include "scenarios/manifest_shapes.h"
 #include "scenarios/scenarios.h"
 
 namespace scenarios {
@@ -31,6 +32,7 @@ void trampoline_forwards_to_new_binary() {
   check(result.code == 0 || result.code == 1, "exit code " + std::to_string(result.code) +
                                                   " unexpected; stderr: " + result.err +
                                                   "; stdout: " + result.out);
+  check_copy_found_in_each_manifest_shape(setup.home.path(), setup.install_dir.path());
 }
 
 void trampoline_guard_breaks_infinite_loop() {

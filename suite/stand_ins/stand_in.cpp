@@ -8,6 +8,11 @@
 //   waits-for-go  waits until a file `go` appears beside it, then exits 0
 //   slow-to-stop  waits for a request to stop, takes a second, writes
 //                 `ended` beside it and exits with 128 + the signal
+//   ignores-stop  holds every request to stop and waits, until it is
+//                 killed (or a minute has passed)
+//   notes-call    writes its arguments and the variables a copy must get
+//                 to `call` beside it (`arg WORD` and `env NAME=VALUE`
+//                 lines), then exits 0
 // Every start appends the stand-in's process id and a line end to `starts`
 // beside it, once it is ready for what its mode waits for.
 //
@@ -79,6 +84,29 @@ int never_reap(int argc, char** argv) {
   return stand_in::start_and_never_reap(argv[2], argv[3], {argv + 4, argv + argc});
 }
 
+int ignore_stops(const fs::path& self) {
+  stand_in::hold_stop_requests();
+  note_start(self);
+  std::this_thread::sleep_for(kLongestWait);
+  return 0;
+}
+
+// What a relayed copy must receive from its chain root.
+constexpr const char* kNotedVariables[] = {"KIV_HOME", "VESK_SESSION_ID", "VESK_HANDOFF_CHILD"};
+
+int note_call(const fs::path& self, int argc, char** argv) {
+  std::string call;
+  for (int i = 1; i < argc; ++i)
+    call += std::string("arg ") + argv[i] + "\n";
+  for (const char* name : kNotedVariables) {
+    if (const char* value = std::getenv(name))
+      call += std::string("env ") + name + "=" + value + "\n";
+  }
+  append_beside(self, "call", call);
+  note_start(self);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +127,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "waits-for-go") return wait_for_go(self);
   if (mode == "slow-to-stop") return stop_slowly(self);
+  if (mode == "ignores-stop") return ignore_stops(self);
+  if (mode == "notes-call") return note_call(self, argc, argv);
   std::cerr << "stand-in: no mode in " << (self.parent_path() / "stand_in_mode").string() << '\n';
   return 2;
 }

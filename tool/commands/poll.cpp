@@ -255,7 +255,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
         if (run.tool.behaviour.relay_resets_inbox) faults::empty_inbox(inbox);
         if (auto code = relay(run, std::move(*target), watch, stop)) return *code;
       }
-    } else if (!first) {
+    } else if (!first && !(handoff_child && run.tool.behaviour.handoff_child_looks_only_at_start)) {
       if (auto target = watch.look_up()) {
         return handoff_child ? bubble(run, *target) : defer(run, *target);
       }
@@ -273,8 +273,8 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
     for (const std::string& name : inbox_names(inbox)) {
       if (!announced.insert(name).second) continue;
       std::cout << message_event(options.id, name) << std::flush;
-      if (options.once) return 0;
-      pulse_due = pulse_deadline(options);
+      if (options.once && !behaviour.once_waits_out_the_interval) return 0;
+      if (!behaviour.messages_leave_the_interval_running) pulse_due = pulse_deadline(options);
     }
   }
 }

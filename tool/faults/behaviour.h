@@ -18,6 +18,7 @@ struct Behaviour {
   bool handoff_child_quits_at_start = false;    // with exit code 1, before anything else
   bool handoff_child_resets_inbox = false;
   bool handoff_child_never_exits = false;          // hangs where it would bubble up
+  bool handoff_child_looks_only_at_start = false;  // misses a copy installed while it listens
   bool defer_tag_without_pending_handoff = false;  // under a wrapper, with nothing to defer to
   bool poll_consumes_a_waiting_message = false;
   bool claim_unlocked_between_check_and_write = false;  // polls started together all claim
@@ -25,6 +26,8 @@ struct Behaviour {
   bool perch_lock_deleted_after_use = false;    // POSIX: two polls then lock different files
   bool claim_rewrites_record_in_place = false;  // truncates info.json, then writes it
   bool poll_stops_on_sigint_only = false;       // POSIX: SIGTERM and SIGHUP are ignored
+  bool once_waits_out_the_interval = false;     // with an interval, --once ends at the pulse only
+  bool messages_leave_the_interval_running = false;  // without --once, a message restarts nothing
   // the chain root's relay
   bool root_looks_for_handoff_only_at_start = false;
   bool relay_resets_inbox = false;  // the root runs its set-up again as it hands off

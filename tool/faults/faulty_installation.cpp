@@ -1,13 +1,41 @@
 #include "faults/faulty_installation.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "faults/fault_actions.h"
+#include "handoff/contract.h"
+#include "platform/current_executable.h"
 
 namespace tool {
+namespace {
+
+// A cap for a manifest of a handful of plugins, too small for a user with
+// some hundreds of them.
+constexpr std::size_t kSmallManifestCap = 64 * 1024;
+
+void reverse_install_records(nlohmann::json& manifest) {
+  const auto plugins = manifest.find("plugins");
+  if (plugins == manifest.end() || !plugins->is_object()) return;
+  const auto records = plugins->find(std::string(handoff::kPluginId));
+  if (records == plugins->end() || !records->is_array()) return;
+  std::reverse(records->begin(), records->end());
+}
+
+}  // namespace
 
 JsonFileRead FaultyInstallation::read_manifest(const std::filesystem::path& file) {
   JsonFileRead read = inner_.read_manifest(file);
+  if (fault_ == InstallationFault::manifest_capped_at_64_kib &&
+      read.status == JsonFileRead::Status::ok && read.bytes.size() > kSmallManifestCap) {
+    read.status = JsonFileRead::Status::rejected;
+    read.problem = "larger than 65536 bytes";
+    read.value = nullptr;
+  }
+  if (fault_ == InstallationFault::last_install_record_counts &&
+      read.status == JsonFileRead::Status::ok && read.value.is_object()) {
+    reverse_install_records(read.value);
+  }
   const auto say_once = [&](std::string_view words) {
     if (!spoken_) faults::say(words);
     spoken_ = true;
@@ -35,6 +63,10 @@ JsonFileRead FaultyInstallation::read_manifest(const std::filesystem::path& file
 
 bool FaultyInstallation::is_running_copy(const std::filesystem::path& candidate) {
   if (fault_ == InstallationFault::running_copy_counts_as_newer) return false;
+  if (fault_ == InstallationFault::running_copy_told_by_spelling) {
+    std::error_code error;
+    return candidate.native() == platform::current_executable(error).native();
+  }
   return inner_.is_running_copy(candidate);
 }
 

@@ -1,7 +1,8 @@
 // A decorator of the installation for the deliberate faults of a look for a
-// newer copy: the running copy counts as newer, or a look that finds no
-// usable manifest says so where the correct tool is silent, or a look
-// floods a stream.
+// newer copy: the running copy counts as newer, or is told apart from it by
+// the spelling of its path, or a look that finds no usable manifest says so
+// where the correct tool is silent, or a look floods a stream, or the
+// manifest is read with too small a cap or from its last install record.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ enum class InstallationFault : std::uint8_t {
   words_for_malformed_manifest,
   floods_stdout_without_manifest,  // a gigabyte, for a tool whose output has no bound
   floods_stderr_with_manifest,     // 64 MiB
+  running_copy_told_by_spelling,   // the same file under another spelling counts as newer
+  manifest_capped_at_64_kib,       // a larger manifest is no manifest
+  last_install_record_counts,      // of several install records of the plugin
 };
 
 class FaultyInstallation final : public Installation {

@@ -29,6 +29,11 @@ bool FaultyLiveness::runs(const nlohmann::json& record) const {
   switch (fault_) {
     case LivenessFault::trusts_dead_holders:
       return true;
+    case LivenessFault::trusts_pid_alone: {
+      // The contract's one field of a record, without the start time.
+      const auto pid = record_pid(record);
+      return pid && inner_.runs(nlohmann::json{{"pid", *pid}});
+    }
     case LivenessFault::counts_unreaped_holders:
       return inner_.runs(record) || in_process_table(record);
     case LivenessFault::none:

@@ -1,0 +1,130 @@
+#include "scenarios/manifest_shapes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "checks/check.h"
+#include "fixtures/file_steps.h"
+#include "fixtures/path_text.h"
+#include "fixtures/tool_command.h"
+#include "fixtures/tool_exe.h"
+#include "handoff/contract.h"
+
+namespace scenarios {
+namespace {
+
+namespace fs = std::filesystem;
+using suite::check;
+using suite::contains;
+
+// A user with some hundreds of plugins: their manifest is far larger than
+// the suite's one-record manifest (about 250 bytes a plugin).
+constexpr int kManyPlugins = 500;
+
+std::string json_text(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return nlohmann::json(std::string(utf8.begin(), utf8.end()))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// One install record as the host writes it.
+std::string install_record(const std::string& install_path, int n) {
+  return R"({"scope":"user","installPath":)" + install_path + R"(,"version":"1.)" +
+         std::to_string(n) +
+         R"(.0","installedAt":"2025-01-01T00:00:00.000Z","lastUpdated":"2025-01-01T00:00:00.000Z",)"
+         R"("gitCommitSha":"0123456789abcdef0123456789abcdef01234567"})";
+}
+
+// A plugin's entry: its id and its install records.
+std::string plugin(std::string_view id, const std::string& records) {
+  return "\"" + std::string(id) + "\":[" + records + "]";
+}
+
+std::string manifest(const std::string& plugins) {
+  return R"({"version":2,"plugins":{)" + plugins + "}}";
+}
+
+std::string other_plugins(int count) {
+  std::string plugins;
+  for (int n = 0; n < count; ++n) {
+    plugins += plugin("helper-" + std::to_string(n) + "@market",
+                      install_record(json_text("/opt/plugins/helper-" + std::to_string(n)), n)) +
+               ",";
+  }
+  return plugins;
+}
+
+struct Shape {
+  std::string_view name;
+  std::string (*manifest)(const std::string& copy, const std::string& own);
+};
+
+// Each names the copy's directory in the first install record of kiv@nubrae.
+constexpr Shape kShapes[] = {
+    {"other plugins listed before and after kiv@nubrae",
+     [](const std::string& copy, const std::string&) {
+       return manifest(plugin("aardvark@market", install_record(json_text("/opt/a"), 1)) + "," +
+                       plugin(handoff::kPluginId, install_record(copy, 2)) + "," +
+                       plugin("zebra@market", install_record(json_text("/opt/z"), 3)));
+     }},
+    {"two install records of kiv@nubrae, the copy's first",
+     [](const std::string& copy, const std::string& own) {
+       return manifest(
+           plugin(handoff::kPluginId, install_record(copy, 2) + "," + install_record(own, 1)));
+     }},
+    {"some hundreds of plugins, kiv@nubrae last",
+     [](const std::string& copy, const std::string&) {
+       return manifest(other_plugins(kManyPlugins) +
+                       plugin(handoff::kPluginId, install_record(copy, 2)));
+     }},
+};
+
+struct Spelling {
+  std::string_view name;
+  fs::path (*dir)(const fs::path& own);
+};
+
+// The running tool's own directory as the first install record names it.
+const Spelling kSpellings[] = {
+    {"as the suite writes it", [](const fs::path& own) { return own; }},
+    {"with a trailing separator", [](const fs::path& own) { return own / ""; }},
+    {"with a '.' component", [](const fs::path& own) { return own / "." / ""; }},
+};
+
+void write_manifest(const fs::path& home, const std::string& text) {
+  fixtures::write_file(home / handoff::kManifestDir / handoff::kManifestFileName, text);
+}
+
+}  // namespace
+
+void check_copy_found_in_each_manifest_shape(const fs::path& home, const fs::path& copy_dir) {
+  const std::string own = json_text(fixtures::tool_exe().parent_path());
+  for (const Shape& shape : kShapes) {
+    write_manifest(home, shape.manifest(json_text(copy_dir), own));
+    const auto result = fixtures::tool_command(home).arg("whoami").run("failed to run vesk whoami");
+    check(contains(result.err, handoff::kTrampolineMarker) &&
+              contains(result.err, fixtures::path_text(copy_dir)),
+          "a manifest with " + std::string(shape.name) +
+              " names the copy to hand off to: expected 'HANDOFF: trampoline ->' and " +
+              fixtures::path_text(copy_dir) + " on stderr; got stderr='" + result.err + "'");
+  }
+}
+
+void check_own_directory_in_each_spelling(const fs::path& home, const fs::path& copy_dir) {
+  const fs::path own = fixtures::tool_exe().parent_path();
+  const std::string copy = json_text(copy_dir);
+  for (const Spelling& spelling : kSpellings) {
+    write_manifest(
+        home, manifest(plugin(handoff::kPluginId, install_record(json_text(spelling.dir(own)), 1) +
+                                                      "," + install_record(copy, 2))));
+    const auto result = fixtures::tool_command(home).arg("list").run("failed to run vesk list");
+    check(!contains(result.err, handoff::kTrampolineMarker) && result.code == 0,
+          "no handoff when the first install record names the running tool's own directory (" +
+              std::string(spelling.name) + ") and a second one a copy; got exit code " +
+              std::to_string(result.code) + ", stderr: " + result.err);
+  }
+}
+
+}  // namespace scenarios
