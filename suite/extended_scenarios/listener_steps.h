@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -19,6 +20,22 @@ namespace scenarios {
 inline constexpr std::chrono::seconds kStartLimit{20};
 // How long a listener or a chain root may take to end once it should.
 inline constexpr std::chrono::seconds kEndLimit{30};
+
+#ifndef _WIN32
+// The requests to stop that a POSIX tool must take, as the scenarios that
+// send them all run them: each on a perch of its own, `id` or a prefix and
+// `id`.
+struct StopRequest {
+  int signal;
+  std::string_view name;
+  std::string_view id;
+};
+inline constexpr StopRequest kStopRequests[] = {
+    {SIGINT, "SIGINT", "stop-on-sigint"},
+    {SIGTERM, "SIGTERM", "stop-on-sigterm"},
+    {SIGHUP, "SIGHUP", "stop-on-sighup"},
+};
+#endif
 
 // `poll ID listen OPTIONS...` in `home` with the trampoline guard set, so
 // that the tool polls, and relays, rather than re-executing into a newer

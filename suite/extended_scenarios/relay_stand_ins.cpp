@@ -181,31 +181,21 @@ void relaying_chain_root_passes_each_request_to_stop_on() {
   GTEST_SKIP() << "Windows: a request to stop reaches a relaying chain root and its copy as a "
                   "console control event, which the suite cannot send to its tools";
 #else
-  struct StopRequest {
-    int signal;
-    std::string_view name;
-    std::string_view id;
-  };
-  constexpr StopRequest kRequests[] = {
-      {SIGINT, "SIGINT", "relay-stop-on-sigint"},
-      {SIGTERM, "SIGTERM", "relay-stop-on-sigterm"},
-      {SIGHUP, "SIGHUP", "relay-stop-on-sighup"},
-  };
   const auto home = fixtures::make_sandbox_home();
   std::vector<fixtures::ScenarioDir> install_dirs;
   std::vector<fixtures::BackgroundTool> roots;
   // One after another: each root relays to the copy the manifest names
   // while it listens, so each is registered before the next is installed.
-  for (const StopRequest& request : kRequests) {
+  for (const StopRequest& request : kStopRequests) {
     install_dirs.push_back(fixtures::ScenarioDir::create());
-    roots.push_back(
-        relaying_root(home.path(), install_dirs.back().path(), request.id, "600", "slow-to-stop"));
+    roots.push_back(relaying_root(home.path(), install_dirs.back().path(),
+                                  "relay-" + std::string(request.id), "600", "slow-to-stop"));
     wait_for_stand_in_start(roots.back(), install_dirs.back().path());
   }
   for (std::size_t i = 0; i < roots.size(); ++i)
-    ::kill(static_cast<pid_t>(roots[i].pid()), kRequests[i].signal);
+    ::kill(static_cast<pid_t>(roots[i].pid()), kStopRequests[i].signal);
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    const std::string name(kRequests[i].name);
+    const std::string name(kStopRequests[i].name);
     const auto ended = roots[i].wait(kEndLimit, "failed to wait for vesk poll");
     suite::check(fixtures::exists(stand_in_end_marker(install_dirs[i].path())),
                  "a chain root that is ended by " + name +

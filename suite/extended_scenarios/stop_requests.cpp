@@ -35,32 +35,22 @@ void listening_poll_ends_on_each_request_to_stop() {
   GTEST_SKIP() << "Windows: requests to stop are console control events, which the suite "
                   "cannot send to its tools";
 #else
-  struct StopRequest {
-    int signal;
-    std::string_view name;
-    std::string_view id;
-  };
-  constexpr StopRequest kRequests[] = {
-      {SIGINT, "SIGINT", "stop-on-sigint"},
-      {SIGTERM, "SIGTERM", "stop-on-sigterm"},
-      {SIGHUP, "SIGHUP", "stop-on-sighup"},
-  };
   const auto home = fixtures::make_sandbox_home();
   std::vector<fixtures::BackgroundTool> polls;
-  for (const StopRequest& request : kRequests) {
+  for (const StopRequest& request : kStopRequests) {
     polls.emplace_back(listen_once(home.path(), request.id, {"--pulse-interval", "600"}),
                        "poll stopped by " + std::string(request.name), "failed to start vesk poll");
   }
   for (std::size_t i = 0; i < polls.size(); ++i)
-    wait_for_registration(polls[i], home.path(), kRequests[i].id);
+    wait_for_registration(polls[i], home.path(), kStopRequests[i].id);
   for (std::size_t i = 0; i < polls.size(); ++i)
-    ::kill(static_cast<pid_t>(polls[i].pid()), kRequests[i].signal);
+    ::kill(static_cast<pid_t>(polls[i].pid()), kStopRequests[i].signal);
   for (std::size_t i = 0; i < polls.size(); ++i) {
     fixtures::BackgroundTool& poll = polls[i];
     const bool ended = fixtures::wait_for([&] { return poll.ended(); }, kStopLimit);
     suite::check(ended, "a listening poll must end within " + std::to_string(kStopLimit.count()) +
-                            " s of " + std::string(kRequests[i].name) + "; it was still running; " +
-                            streams_so_far(poll));
+                            " s of " + std::string(kStopRequests[i].name) +
+                            "; it was still running; " + streams_so_far(poll));
   }
 #endif
 }
