@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace check_command {
@@ -14,6 +15,9 @@ constexpr unsigned kJobsPerProcessor = 4;
 struct Reading {
   CheckArguments& arguments;
   std::string& problem;
+  std::optional<std::string> from;  // --from, --to: a pair check's two builds
+  std::optional<std::string> to;
+  std::optional<std::vector<std::string>> matrix;  // --matrix's builds
 };
 
 std::optional<unsigned> number(std::string_view text) {
@@ -82,6 +86,43 @@ bool set_filter(Reading& r, std::string_view value) {
   return true;
 }
 
+bool set_tool(Reading& r, std::string_view value) {
+  if (value.empty()) {
+    r.problem = "--tool needs the path of a tool executable";
+    return false;
+  }
+  if (r.arguments.tool) {
+    r.problem =
+        "unexpected argument --tool=" + std::string(value) + " after the tool " + *r.arguments.tool;
+    return false;
+  }
+  r.arguments.tool = std::string(value);
+  return true;
+}
+
+// A path option of a build: --copy, --from, --to.
+bool set_build(std::string_view option, std::optional<std::string>& field, Reading& r,
+               std::string_view value) {
+  if (value.empty()) {
+    r.problem = std::string(option) + " needs the path of a tool executable";
+    return false;
+  }
+  field = std::string(value);
+  return true;
+}
+
+bool set_copy(Reading& r, std::string_view value) {
+  return set_build("--copy", r.arguments.copy, r, value);
+}
+
+bool set_from(Reading& r, std::string_view value) {
+  return set_build("--from", r.from, r, value);
+}
+
+bool set_to(Reading& r, std::string_view value) {
+  return set_build("--to", r.to, r, value);
+}
+
 bool pass_env(Reading& r, std::string_view value) {
   if (value.empty() || value.find('=') != std::string_view::npos) {
     r.problem = "--pass-env takes a variable's name, not '" + std::string(value) + "'";
@@ -105,6 +146,10 @@ constexpr ValueOption kValueOptions[] = {
     {"--junit", "", set_junit},
     {"--gtest_filter", "", set_filter},
     {"--pass-env", "", pass_env},
+    {"--tool", "", set_tool},
+    {"--copy", "", set_copy},
+    {"--from", "", set_from},
+    {"--to", "", set_to},
 };
 
 struct Flag {
@@ -114,6 +159,7 @@ struct Flag {
 
 constexpr Flag kFlags[] = {
     {"--allow-empty", &CheckArguments::allow_empty},
+    {"--both-ways", &CheckArguments::both_ways},
     {"--list", &CheckArguments::list},
     {"--version", &CheckArguments::version},
     {"--help", &CheckArguments::help},
@@ -148,6 +194,64 @@ int read_value_option(const ValueOption& option, std::string_view arg, int& i, i
   return option.set(r, *value) ? 1 : -1;
 }
 
+// The same file named twice, however its path is written.
+bool same_path(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const auto normal = [&](const std::string& path) {
+    return std::filesystem::absolute(path, error).lexically_normal();
+  };
+  return a == b || normal(a) == normal(b);
+}
+
+// What a pair check's options say together; false, and the problem, when
+// they cannot go together.
+bool take_builds(Reading& r) {
+  CheckArguments& arguments = r.arguments;
+  if (r.from && !r.to) {
+    r.problem = "--from needs --to, the newer build to check the upgrade to";
+    return false;
+  }
+  if (r.to && !r.from) {
+    r.problem = "--to needs --from, the older build the upgrade starts from";
+    return false;
+  }
+  if (r.matrix && r.from) {
+    r.problem = "--matrix and --from/--to both name the builds to check; use one of them";
+    return false;
+  }
+  if (r.matrix && r.matrix->size() < 2) {
+    r.problem = "--matrix needs two builds or more, oldest first";
+    return false;
+  }
+  if (arguments.both_ways && !r.from) {
+    r.problem = "--both-ways needs --from OLD --to NEW";
+    return false;
+  }
+  arguments.builds = r.matrix ? *r.matrix : std::vector<std::string>();
+  arguments.by_matrix = r.matrix.has_value();
+  if (r.from) arguments.builds = {*r.from, *r.to};
+  if (arguments.builds.empty()) return true;
+  const std::string named_by = r.matrix ? "--matrix names" : "--from and --to name";
+  if (arguments.tool) {
+    r.problem = named_by + " the builds of a pair check; drop the tool " + *arguments.tool;
+    return false;
+  }
+  if (arguments.copy) {
+    r.problem = "--copy is for a check of one tool; " + named_by + " the builds of a pair check";
+    return false;
+  }
+  for (std::size_t i = 0; i < arguments.builds.size(); ++i) {
+    for (std::size_t j = i + 1; j < arguments.builds.size(); ++j) {
+      if (same_path(arguments.builds[i], arguments.builds[j])) {
+        r.problem =
+            named_by + " " + arguments.builds[j] + " twice; a pair check needs different builds";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 unsigned default_jobs() {
@@ -158,9 +262,15 @@ unsigned default_jobs() {
 std::optional<CheckArguments> parse_check_arguments(int argc, const char* const* argv,
                                                     std::string& problem) {
   CheckArguments arguments;
-  Reading r{arguments, problem};
+  Reading r{arguments, problem, std::nullopt, std::nullopt, std::nullopt};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
+    if (arg == "--matrix") {  // the builds are the words up to the next option
+      if (!r.matrix) r.matrix.emplace();
+      while (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-"))
+        r.matrix->emplace_back(argv[++i]);
+      continue;
+    }
     int read = 0;
     for (const ValueOption& option : kValueOptions) {
       read = read_value_option(option, arg, i, argc, argv, r);
@@ -185,11 +295,17 @@ std::optional<CheckArguments> parse_check_arguments(int argc, const char* const*
     } else if (arguments.tool) {
       problem = "unexpected argument " + std::string(arg) + " after the tool " + *arguments.tool;
       return std::nullopt;
+    } else if (r.matrix) {
+      problem = "unexpected argument " + std::string(arg) +
+                " after the options: --matrix takes the builds right after it";
+      return std::nullopt;
     } else {
       arguments.tool = std::string(arg);
     }
   }
-  if (!arguments.tool && !arguments.list && !arguments.version && !arguments.help) {
+  if (!take_builds(r)) return std::nullopt;
+  if (!arguments.tool && !is_pair_check(arguments) && !arguments.list && !arguments.version &&
+      !arguments.help) {
     problem = "which tool? name its executable";
     return std::nullopt;
   }
@@ -198,11 +314,24 @@ std::optional<CheckArguments> parse_check_arguments(int argc, const char* const*
 
 std::string check_usage() {
   return "usage: vesk-handoff-check [OPTION...] TOOL\n"
+         "       vesk-handoff-check [OPTION...] --from OLD --to NEW [--both-ways]\n"
+         "       vesk-handoff-check [OPTION...] --matrix A B C...\n"
          "       vesk-handoff-check --list [--set=SET] [--gtest_filter=PATTERN]\n"
          "\n"
          "Checks the tool executable TOOL (any name) with the handoff scenarios, the\n"
          "twenty and the extended set, each scenario a run of its own, several at once,\n"
          "and writes one JUnit report of them.\n"
+         "\n"
+         "  --tool=PATH           TOOL, as an option\n"
+         "  --copy=PATH           the newer build the scenarios install as the copy that\n"
+         "                        TOOL, the running build, hands off to (default: TOOL)\n"
+         "A pair check: each build alone, then each upgrade as a pair (the older build\n"
+         "running, the newer one installed), with the scenarios whose checks concern a\n"
+         "copy or the running build; a test suite per set and per build or pair.\n"
+         "  --from=OLD --to=NEW   OLD alone, NEW alone, and the upgrade OLD -> NEW\n"
+         "  --both-ways           with --from/--to: the rollback NEW -> OLD too\n"
+         "  --matrix A B C...     each build alone and every upgrade in the order given\n"
+         "                        (A -> B, A -> C, B -> C)\n"
          "\n"
          "  -j N, --jobs=N        scenarios at once (default: 4 per processor, at most\n"
          "                        32; here " +
@@ -217,7 +346,9 @@ std::string check_usage() {
          "  --max-failures=N      after N failed scenarios start no more (default: none)\n"
          "  --junit=FILE          the JUnit report (default: vesk-handoff-check.xml in the\n"
          "                        working directory); its folder is made if missing\n"
-         "  --list                list the selected scenarios, run nothing, need no TOOL\n"
+         "  --list                list the selected scenarios with the side their checks\n"
+         "                        concern (one-build, copy, running, both), run nothing,\n"
+         "                        need no TOOL\n"
          "  --version             the kit's version and its scenario counts\n"
          "  --help                this text\n"
          "Passed on to every scenario run:\n"
@@ -227,7 +358,7 @@ std::string check_usage() {
          "                        default: the tool gets no VESK_* or KIV_* of the caller)\n"
          "\n"
          "Exits 0 when no scenario failed, 1 when one failed or timed out, 2 when the\n"
-         "arguments are wrong, TOOL cannot be run, the report cannot be written or no\n"
+         "arguments are wrong, a build cannot be run, the report cannot be written or no\n"
          "scenario is selected (all before the first scenario); interrupted, 128 + the\n"
          "signal's number.\n";
 }

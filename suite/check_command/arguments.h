@@ -15,7 +15,16 @@ namespace check_command {
 enum class SetChoice { both, twenty, extended };
 
 struct CheckArguments {
-  std::optional<std::string> tool;  // the tool executable to check
+  std::optional<std::string> tool;  // the tool executable to check (TOOL or --tool=PATH)
+  // The newer build a single check's scenarios install as the copy to hand
+  // off to; none: the tool itself.
+  std::optional<std::string> copy;
+  // A pair check: the builds, oldest first, as given (--from OLD --to NEW,
+  // or --matrix A B C...), each checked alone and each upgrade i -> j (i < j)
+  // as a pair; with both_ways the rollbacks j -> i too.
+  std::vector<std::string> builds;
+  bool by_matrix = false;  // the builds came from --matrix, not --from/--to
+  bool both_ways = false;
   std::filesystem::path junit = "vesk-handoff-check.xml";
   unsigned jobs = 0;  // 0: the default for this machine (default_jobs)
   std::optional<std::chrono::seconds> timeout = std::chrono::seconds(300);
@@ -34,6 +43,11 @@ struct CheckArguments {
 // Scenarios mostly wait on the tool's timers, so several run per processor:
 // four each, at most 32.
 unsigned default_jobs();
+
+// Whether the arguments ask for a pair check.
+inline bool is_pair_check(const CheckArguments& arguments) {
+  return !arguments.builds.empty();
+}
 
 // nullopt, and `problem` says why (one line, no program name), for a
 // command line the command refuses.

@@ -98,6 +98,7 @@ struct Case {
   Totals totals;
   std::string timestamp;
   std::string tool;  // escaped already; empty when the report names none
+  std::string copy;  // the newer copy the report names, the same way
 };
 
 std::optional<Case> case_from_report(std::string_view report) {
@@ -115,6 +116,7 @@ std::optional<Case> case_from_report(std::string_view report) {
   c.totals = totals_of(*suite);
   if (const std::string* timestamp = find(*root, "timestamp")) c.timestamp = *timestamp;
   if (const std::string* tool = find(*root, "tool")) c.tool = *tool;
+  if (const std::string* copy = find(*root, "copy")) c.copy = *copy;
   return c;
 }
 
@@ -136,6 +138,23 @@ Case made_case(const ScenarioReport& scenario) {
     c.totals.counts[kSkipped] = 1;
   }
   return c;
+}
+
+// The test case with `classname` as its class name.
+std::string with_classname(std::string xml, std::string_view classname) {
+  constexpr std::string_view kAttribute = " classname=\"";
+  const std::size_t start = xml.find(kAttribute);
+  if (start == std::string::npos) return xml;
+  const std::size_t value = start + kAttribute.size();
+  const std::size_t end = xml.find('"', value);
+  if (end == std::string::npos) return xml;
+  return xml.replace(value, end - value, xml_escaped(classname));
+}
+
+std::string builds_text(const ReportSuite& suite) {
+  if (suite.tool.empty()) return {};
+  return " tool=\"" + xml_escaped(suite.tool) + '"' +
+         (suite.copy.empty() ? "" : " copy=\"" + xml_escaped(suite.copy) + '"');
 }
 
 std::string counts_text(const Totals& totals, bool with_skipped) {
@@ -208,11 +227,24 @@ std::string xml_unescaped(std::string_view value) {
 std::optional<std::string> merge_scenario_reports(std::span<const std::string_view> sets,
                                                   std::span<const ScenarioReport> scenarios,
                                                   std::string_view tool, std::string& problem) {
+  std::vector<ReportSuite> suites;
+  for (const std::string_view set : sets)
+    suites.push_back({set, {}, {}});
+  return merge_scenario_reports(suites, scenarios, tool, problem);
+}
+
+std::optional<std::string> merge_scenario_reports(std::span<const ReportSuite> report_suites,
+                                                  std::span<const ScenarioReport> scenarios,
+                                                  std::string_view tool, std::string& problem) {
   Totals all;
   std::string timestamp;
   std::string tool_attribute;
+  std::string copy_attribute;
   std::string suites;
-  for (const std::string_view set : sets) {
+  bool suites_name_builds = false;
+  for (const ReportSuite& suite : report_suites) {
+    const std::string_view set = suite.name;
+    suites_name_builds = suites_name_builds || !suite.tool.empty();
     Totals totals;
     std::string cases;
     std::string set_timestamp;
@@ -226,20 +258,25 @@ std::optional<std::string> merge_scenario_reports(std::span<const std::string_vi
         return std::nullopt;
       }
       totals.add(c->totals);
-      cases += c->xml;
+      cases += suite.tool.empty() ? c->xml : with_classname(c->xml, set);
       if (set_timestamp.empty()) set_timestamp = c->timestamp;
       if (tool_attribute.empty()) tool_attribute = c->tool;
+      if (copy_attribute.empty()) copy_attribute = c->copy;
     }
     if (timestamp.empty()) timestamp = set_timestamp;
     all.add(totals);
     suites += "  <testsuite name=\"" + xml_escaped(set) + '"' + counts_text(totals, true) +
-              (set_timestamp.empty() ? "" : " timestamp=\"" + set_timestamp + '"') + ">\n" + cases +
-              "  </testsuite>\n";
+              (set_timestamp.empty() ? "" : " timestamp=\"" + set_timestamp + '"') +
+              builds_text(suite) + ">\n" + cases + "  </testsuite>\n";
   }
   if (tool_attribute.empty()) tool_attribute = xml_escaped(tool);
+  const std::string root_tool =
+      suites_name_builds ? ""
+                         : " tool=\"" + tool_attribute + '"' +
+                               (copy_attribute.empty() ? "" : " copy=\"" + copy_attribute + '"');
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + counts_text(all, false) +
-         (timestamp.empty() ? "" : " timestamp=\"" + timestamp + '"') + " tool=\"" +
-         tool_attribute + "\" name=\"AllTests\">\n" + suites + "</testsuites>\n";
+         (timestamp.empty() ? "" : " timestamp=\"" + timestamp + '"') + root_tool +
+         " name=\"AllTests\">\n" + suites + "</testsuites>\n";
 }
 
 }  // namespace check_command

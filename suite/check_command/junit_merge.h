@@ -13,8 +13,17 @@
 
 namespace check_command {
 
+// A test suite of the merged report.
+struct ReportSuite {
+  std::string_view name;  // handoff_integration, or in a pair check "handoff_extended [A -> B]"
+  // A pair check's builds, attributes of the suite (the root names none):
+  // the running build, and the newer copy of an upgrade; empty: none.
+  std::string_view tool;
+  std::string_view copy;
+};
+
 struct ScenarioReport {
-  std::string_view set;  // GoogleTest's suite name: handoff_integration, ...
+  std::string_view set;  // the ReportSuite's name
   std::string_view name;
   // The run's GoogleTest XML report; empty when it wrote none.
   std::string_view xml;
@@ -25,8 +34,16 @@ struct ScenarioReport {
 };
 
 // nullopt, and `problem` says why, when a report is no GoogleTest XML
-// report of one test case. `sets` gives the suites' order; `tool` names the
-// tool when no report does.
+// report of one test case. `suites` gives the suites' order. A suite that
+// names its builds names them as attributes, and its test cases have its
+// name as their class name, so that a CI system keeps the runs of one
+// scenario against several builds apart; otherwise the root names `tool`
+// (or the tool the reports name).
+std::optional<std::string> merge_scenario_reports(std::span<const ReportSuite> suites,
+                                                  std::span<const ScenarioReport> scenarios,
+                                                  std::string_view tool, std::string& problem);
+
+// The same for suites named after their sets, which name no builds.
 std::optional<std::string> merge_scenario_reports(std::span<const std::string_view> sets,
                                                   std::span<const ScenarioReport> scenarios,
                                                   std::string_view tool, std::string& problem);

@@ -112,6 +112,43 @@ TEST(MergeScenarioReports, MadeTestCasesAndTheToolAreEscaped) {
   }
 }
 
+// A pair check: the same scenario in two suites, each naming its builds and
+// giving its cases its own class name; the root names no tool.
+TEST(MergeScenarioReports, PairSuitesNameTheirBuildsAndClassTheirCases) {
+  const std::string passed = part("handoff_extended", "x", kPassed, kPassedCounts);
+  const std::vector<check_command::ReportSuite> suites = {
+      {"handoff_extended [a/vesk]", "a/vesk", ""},
+      {"handoff_extended [a/vesk -> b/<vesk>]", "a/vesk", "b/<vesk>"},
+  };
+  const std::vector<ScenarioReport> reports = {
+      {suites[0].name, "x", passed, std::nullopt, 1.5},
+      {suites[1].name, "x", passed, std::nullopt, 1.5},
+      {suites[1].name, "y", "", "timed out after 300 s", 300},
+  };
+  std::string problem;
+  const auto merged = check_command::merge_scenario_reports(suites, reports, "", problem);
+  ASSERT_TRUE(merged) << problem;
+  const std::string root = merged->substr(0, merged->find('\n', merged->find("<testsuites")));
+  EXPECT_EQ(root.find("tool="), std::string::npos) << root;
+  const std::vector<std::string> in_order = {
+      "<testsuite name=\"handoff_extended [a/vesk]\" tests=\"1\"",
+      " tool=\"a/vesk\">",
+      "<testcase name=\"x\"",
+      "classname=\"handoff_extended [a/vesk]\"",
+      "<testsuite name=\"handoff_extended [a/vesk -&gt; b/&lt;vesk&gt;]\" tests=\"2\"",
+      " tool=\"a/vesk\" copy=\"b/&lt;vesk&gt;\">",
+      "classname=\"handoff_extended [a/vesk -&gt; b/&lt;vesk&gt;]\"",
+      "<testcase name=\"y\"",
+      "classname=\"handoff_extended [a/vesk -&gt; b/&lt;vesk&gt;]\"",
+  };
+  std::size_t at = 0;
+  for (const std::string& piece : in_order) {
+    const std::size_t found = merged->find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "'" << piece << "' after " << at << " in\n" << *merged;
+    at = found + piece.size();
+  }
+}
+
 TEST(MergeScenarioReports, RefusesATextThatIsNoReportOfOneScenario) {
   for (const char* text : {"x", "<testsuites tests=\"1\">", "</testsuites><testsuites>",
                            "<testsuites tests=1></testsuites>",

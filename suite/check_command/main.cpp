@@ -14,6 +14,7 @@
 
 #include "check_command/arguments.h"
 #include "check_command/junit_merge.h"
+#include "check_command/pair_plan.h"
 #include "check_command/report_file.h"
 #include "check_command/scenario_runs.h"
 #include "check_command/scenario_sets.h"
@@ -65,8 +66,8 @@ Asked ask(const fs::path& executable, std::vector<std::string> args) {
 }
 
 // The scenarios of `set` that the arguments select, or a refusal.
-std::optional<std::vector<std::string>> select(const Set& set, const CheckArguments& arguments,
-                                               std::string& problem) {
+std::optional<std::vector<ListedScenario>> select(const Set& set, const CheckArguments& arguments,
+                                                  std::string& problem) {
   std::vector<std::string> args = {"--gtest_list_tests"};
   if (!arguments.filter.empty()) args.push_back("--gtest_filter=" + arguments.filter);
   for (const std::string& option : arguments.passed_on) {
@@ -81,14 +82,16 @@ std::optional<std::vector<std::string>> select(const Set& set, const CheckArgume
     problem = refusal_of(set.set->name, asked.result->err);
     return std::nullopt;
   }
-  return listed_names(asked.result->out);
+  return listed_scenarios(asked.result->out);
 }
 
-// Whether the set would run the tool, with the options passed on, asked
-// with a filter that selects nothing: the set's own refusal, or nullopt.
-std::optional<std::string> tool_problem(const Set& set, const CheckArguments& arguments) {
-  std::vector<std::string> args = {"--tool=" + *arguments.tool, "--gtest_filter=-*",
-                                   "--allow-empty"};
+// Whether the set would run `run`'s builds, with the options passed on,
+// asked with a filter that selects nothing: the set's own refusal, or
+// nullopt.
+std::optional<std::string> tool_problem(const Set& set, const BuildRun& run,
+                                        const CheckArguments& arguments) {
+  std::vector<std::string> args = {"--tool=" + run.tool, "--gtest_filter=-*", "--allow-empty"};
+  if (run.copy) args.push_back("--copy=" + *run.copy);
   args.insert(args.end(), arguments.passed_on.begin(), arguments.passed_on.end());
   Asked asked = ask(set.executable, args);
   if (!asked.result) return asked.problem;
@@ -98,6 +101,34 @@ std::optional<std::string> tool_problem(const Set& set, const CheckArguments& ar
          (asked.result->exit_code ? std::to_string(*asked.result->exit_code) : "of a signal");
 }
 
+// Whether every build can run: a check of one tool asks the set about the
+// tool and its copy; a pair check about each build, its refusal naming the
+// option that named the build rather than the set's --tool.
+std::optional<std::string> builds_problem(const Set& set, const CheckArguments& arguments) {
+  if (!is_pair_check(arguments)) {
+    return tool_problem(set, {"", *arguments.tool, arguments.copy}, arguments);
+  }
+  constexpr std::string_view kSetsOption = "--tool ";
+  for (std::size_t i = 0; i < arguments.builds.size(); ++i) {
+    std::optional<std::string> problem =
+        tool_problem(set, {"", arguments.builds[i], std::nullopt}, arguments);
+    if (!problem) continue;
+    if (problem->starts_with(kSetsOption)) {
+      const std::string option = arguments.by_matrix ? "--matrix " : i == 0 ? "--from " : "--to ";
+      problem->replace(0, kSetsOption.size(), option);
+    }
+    return problem;
+  }
+  return std::nullopt;
+}
+
+// The builds a check runs: the one tool (with its copy), or each build and
+// pair of a pair check.
+std::vector<BuildRun> build_runs(const CheckArguments& arguments) {
+  if (is_pair_check(arguments)) return pair_check_runs(arguments.builds, arguments.both_ways);
+  return {{"", arguments.tool.value_or(""), arguments.copy}};
+}
+
 int version(const std::vector<Set>& sets) {
   std::printf("%s (vesk handoff kit %s)\n", kName, VESK_KIT_VERSION);
   for (const Set& set : sets) {
@@ -105,7 +136,7 @@ int version(const std::vector<Set>& sets) {
     if (!asked.result || asked.result->exit_code != 0)
       return refuse(asked.result ? refusal_of(set.set->name, asked.result->err) : asked.problem);
     std::printf("%s: %zu scenarios\n", std::string(set.set->name).c_str(),
-                listed_names(asked.result->out).size());
+                listed_scenarios(asked.result->out).size());
   }
   return 0;
 }
@@ -136,27 +167,50 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   if (!all_sets) return refuse(problem);
   if (arguments.version) return version(*all_sets);
 
+  const std::vector<BuildRun> runs = build_runs(arguments);
+  const bool pair_check = is_pair_check(arguments);
   std::vector<Set> sets;
-  std::vector<Scenario> scenarios;
+  std::vector<std::vector<ListedScenario>> selected;  // by set
   for (const Set& set : *all_sets) {
     if (!chosen(*set.set, arguments.sets)) continue;
-    std::optional<std::vector<std::string>> names = select(set, arguments, problem);
-    if (!names) return refuse(problem);
-    for (std::string& name : *names)
-      scenarios.push_back({sets.size(), std::move(name)});
+    std::optional<std::vector<ListedScenario>> listed = select(set, arguments, problem);
+    if (!listed) return refuse(problem);
     sets.push_back(set);
+    selected.push_back(std::move(*listed));
+  }
+  // A suite per build (or pair) and set, in that order; a pair runs only
+  // the scenarios whose checks concern a copy or the running build.
+  RunPlan plan;
+  std::vector<Scenario> scenarios;
+  std::vector<std::string> sides;   // by scenario, for --list
+  std::vector<std::string> labels;  // by suite
+  for (const BuildRun& run : runs) {
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const std::string_view set = sets[s].set->name;
+      for (const ListedScenario& listed : selected[s]) {
+        if (pair_check && run.copy && !runs_as_pair(listed)) continue;
+        scenarios.push_back({plan.suites.size(), listed.name});
+        sides.push_back(listed.side);
+      }
+      plan.suites.push_back({sets[s].executable, set,
+                             run.label.empty() ? std::string(set) : suite_name(set, run), run.tool,
+                             run.copy});
+      labels.push_back(run.label);
+    }
   }
   if (scenarios.empty() && !arguments.allow_empty) {
     return refuse("no scenario matches --gtest_filter=" + arguments.filter +
                   "; nothing was run (--allow-empty lets that pass)");
   }
   if (arguments.list) {
-    for (const Scenario& scenario : scenarios)
-      std::printf("%s.%s\n", std::string(sets[scenario.set].set->name).c_str(),
-                  scenario.name.c_str());
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+      std::printf("%s.%s%s\n", plan.suites[scenarios[i].set].name.c_str(),
+                  scenarios[i].name.c_str(),
+                  sides[i].empty() ? "" : ("  # side: " + sides[i]).c_str());
+    }
     return 0;
   }
-  if (std::optional<std::string> refused = tool_problem(sets.front(), arguments))
+  if (std::optional<std::string> refused = builds_problem(sets.front(), arguments))
     return refuse(*refused);
   const fs::path junit = fs::absolute(arguments.junit, error);
   if (error || (error = prepare_report_file(junit)))
@@ -164,15 +218,9 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   const platform::TempDir reports_dir = platform::TempDir::create(error);
   if (error) return refuse(platform::describe_temp_dir_failure(error));
 
-  RunPlan plan;
-  for (const Set& set : sets) {
-    plan.set_executables.push_back(set.executable);
-    plan.set_names.push_back(set.set->name);
-  }
 #ifndef _WIN32
   plan.tie = self;
 #endif
-  plan.tool = *arguments.tool;
   plan.passed_on = arguments.passed_on;
   plan.jobs = arguments.jobs != 0 ? arguments.jobs : default_jobs();
   plan.timeout = arguments.timeout;
@@ -190,13 +238,21 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   bool failed = false;
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const Outcome& outcome = outcomes[i];
-    reports.push_back({plan.set_names[scenarios[i].set], scenarios[i].name, outcome.xml,
+    reports.push_back({plan.suites[scenarios[i].set].name, scenarios[i].name, outcome.xml,
                        outcome.failure_without_report, outcome.seconds});
     failed = failed || outcome.status == Status::failed || outcome.status == Status::timed_out ||
              outcome.status == Status::not_run;
   }
-  const std::optional<std::string> merged =
-      merge_scenario_reports(plan.set_names, reports, plan.tool, problem);
+  std::vector<ReportSuite> report_suites;
+  std::vector<std::string_view> suite_names;
+  for (const SuiteRun& suite : plan.suites) {
+    // A pair check names each suite's builds; a check of one tool, the root.
+    report_suites.push_back({suite.name, pair_check ? std::string_view(suite.tool) : "",
+                             pair_check && suite.copy ? std::string_view(*suite.copy) : ""});
+    suite_names.push_back(suite.name);
+  }
+  const std::optional<std::string> merged = merge_scenario_reports(
+      report_suites, reports, is_pair_check(arguments) ? "" : *arguments.tool, problem);
   if (!merged) {
     std::fprintf(stderr, "%s: %s\n", kName, problem.c_str());
     return 1;
@@ -206,7 +262,8 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
                  error.message().c_str());
     return 1;
   }
-  const std::string summary = summary_text(plan.set_names, scenarios, outcomes, junit.string());
+  const std::string summary = summary_text(suite_names, scenarios, outcomes, junit.string(),
+                                           pair_check ? labels : std::vector<std::string>());
   std::fwrite(summary.data(), 1, summary.size(), stdout);
   return failed ? 1 : 0;
 }

@@ -40,9 +40,11 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// A suite's index tells the runs of one scenario against several builds
+// apart.
 fs::path report_path(const RunPlan& plan, const Scenario& scenario) {
-  return plan.reports_dir /
-         (std::string(plan.set_names[scenario.set]) + "-" + scenario.name + ".xml");
+  return plan.reports_dir / (std::string(plan.suites[scenario.set].set) + "-" +
+                             std::to_string(scenario.set) + "-" + scenario.name + ".xml");
 }
 
 std::optional<std::string> take_report(const fs::path& path) {
@@ -95,13 +97,13 @@ class Runner {
 
   void start(std::size_t index) {
     const Scenario& scenario = scenarios_[index];
-    const std::string_view set = plan_.set_names[scenario.set];
-    std::vector<std::string> args = {"--tool=" + plan_.tool,
-                                     "--gtest_filter=" + std::string(set) + "." + scenario.name,
-                                     "--gtest_output=xml:" + report_path(plan_, scenario).string()};
+    const SuiteRun& suite = plan_.suites[scenario.set];
+    std::vector<std::string> args = {
+        "--tool=" + suite.tool, "--gtest_filter=" + std::string(suite.set) + "." + scenario.name,
+        "--gtest_output=xml:" + report_path(plan_, scenario).string()};
+    if (suite.copy) args.push_back("--copy=" + *suite.copy);
     args.insert(args.end(), plan_.passed_on.begin(), plan_.passed_on.end());
-    platform::ProcessOptions options{
-        plan_.set_executables[scenario.set], std::move(args), {}, std::nullopt};
+    platform::ProcessOptions options{suite.executable, std::move(args), {}, std::nullopt};
     options.ends_with_this_process = true;
     Run run{index, {}, Clock::now(), std::nullopt, false, false};
     if (auto error = platform::start_process(options, run.process)) {
@@ -190,7 +192,7 @@ class Runner {
     const Outcome& outcome = outcomes_[index];
     const Scenario& scenario = scenarios_[index];
     std::string text = progress_line(++done_, scenarios_.size(), outcome,
-                                     plan_.set_names[scenario.set], scenario.name);
+                                     plan_.suites[scenario.set].name, scenario.name);
     std::string err;
     if (outcome.status == Status::failed || outcome.status == Status::timed_out ||
         outcome.status == Status::interrupted) {

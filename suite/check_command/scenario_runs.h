@@ -16,14 +16,22 @@
 
 namespace check_command {
 
+// One test suite of the report: a set's scenarios against one build, or
+// against a pair of builds (the running one and the newer copy).
+struct SuiteRun {
+  std::filesystem::path executable;  // the set's
+  std::string_view set;              // GoogleTest's suite name: handoff_integration, ...
+  std::string name;                  // the report's: the set's, or "SET [A -> B]"
+  std::string tool;                  // --tool
+  std::optional<std::string> copy;   // --copy; none: the tool itself
+};
+
 struct RunPlan {
-  std::vector<std::filesystem::path> set_executables;  // by Scenario::set
-  std::vector<std::string_view> set_names;             // the same order
+  std::vector<SuiteRun> suites;  // by Scenario::set
   // POSIX: this command's executable, which runs each set tied to it
   // (--run-tied SET ARGS...; platform/tied_run.h); empty: sets run as they
   // are.
   std::filesystem::path tie;
-  std::string tool;
   std::vector<std::string> passed_on;
   unsigned jobs = 1;
   std::optional<std::chrono::seconds> timeout;

@@ -21,19 +21,29 @@ std::optional<std::filesystem::path> find_set_executable(const std::filesystem::
 }
 
 // "SET." starts the set; each scenario is an indented line below it, its
-// name the first word.
-std::vector<std::string> listed_names(std::string_view listing) {
-  std::vector<std::string> names;
+// name the first word, its side after "# side: ".
+std::vector<ListedScenario> listed_scenarios(std::string_view listing) {
+  constexpr std::string_view kSide = "# side: ";
+  std::vector<ListedScenario> scenarios;
   while (!listing.empty()) {
     const std::size_t end = std::min(listing.find('\n'), listing.size());
     std::string_view line = listing.substr(0, end);
     listing.remove_prefix(std::min(end + 1, listing.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (!line.starts_with("  ")) continue;
     line.remove_prefix(2);
-    line = line.substr(0, line.find_first_of(" \t\r"));
-    if (!line.empty()) names.emplace_back(line);
+    const std::string_view name = line.substr(0, line.find_first_of(" \t"));
+    if (name.empty()) continue;
+    const std::size_t side = line.find(kSide);
+    scenarios.push_back({std::string(name), side == std::string_view::npos
+                                                ? std::string()
+                                                : std::string(line.substr(side + kSide.size()))});
   }
-  return names;
+  return scenarios;
+}
+
+bool runs_as_pair(const ListedScenario& scenario) {
+  return scenario.side != "one-build";
 }
 
 std::string refusal_of(std::string_view set, std::string_view err) {

@@ -26,8 +26,19 @@ inline constexpr ScenarioSet kScenarioSets[] = {
 std::optional<std::filesystem::path> find_set_executable(const std::filesystem::path& dir,
                                                          const ScenarioSet& set);
 
-// The scenario names of a --gtest_list_tests listing, in its order.
-std::vector<std::string> listed_names(std::string_view listing);
+struct ListedScenario {
+  std::string name;
+  // The side its checks concern, from the listing's "# side: WORD" comment
+  // (one-build, copy, running, both); empty when the listing says none.
+  std::string side;
+};
+
+// The scenarios of a --gtest_list_tests listing, in its order.
+std::vector<ListedScenario> listed_scenarios(std::string_view listing);
+
+// Whether a pair of builds runs the scenario: its checks concern the copy
+// or the running build. One that says nothing of its side runs too.
+bool runs_as_pair(const ListedScenario& scenario);
 
 // What a set's refusal says after "SET: ", from its stderr: its last line.
 std::string refusal_of(std::string_view set, std::string_view err);

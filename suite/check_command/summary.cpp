@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "check_command/junit_merge.h"
 
@@ -62,7 +63,7 @@ std::string first_failure_line(std::string_view xml) {
 
 std::string summary_text(std::span<const std::string_view> sets,
                          std::span<const Scenario> scenarios, std::span<const Outcome> outcomes,
-                         const std::string& junit) {
+                         const std::string& junit, std::span<const std::string> labels) {
   std::string text = "\n";
   std::array<std::size_t, kStatusWords.size()> all{};
   for (std::size_t s = 0; s < sets.size(); ++s) {
@@ -81,11 +82,17 @@ std::string summary_text(std::span<const std::string_view> sets,
     text += "\n";
   }
   bool any_failed = false;
+  std::vector<std::string_view> failed_labels;  // in the suites' order, each once
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const Status status = outcomes[i].status;
     if (status != Status::failed && status != Status::timed_out) continue;
     if (!any_failed) text += "Failed:\n";
     any_failed = true;
+    if (scenarios[i].set < labels.size()) {
+      const std::string_view label = labels[scenarios[i].set];
+      if (std::find(failed_labels.begin(), failed_labels.end(), label) == failed_labels.end())
+        failed_labels.push_back(label);
+    }
     text += "  " + std::string(sets[scenarios[i].set]) + "." + scenarios[i].name + ": " +
             outcomes[i].failure + "\n";
   }
@@ -98,9 +105,12 @@ std::string summary_text(std::span<const std::string_view> sets,
             std::to_string(all[static_cast<std::size_t>(Status::passed)]) + " passed, " +
             std::to_string(all[static_cast<std::size_t>(Status::skipped)]) + " skipped)\n";
   } else {
+    std::string failing;
+    for (const std::string_view label : failed_labels)
+      failing += (failing.empty() ? "; failing: " : ", ") + std::string(label);
     text += "vesk-handoff-check: FAILED: " + std::to_string(failed) + " of " +
             std::to_string(scenarios.size()) + " scenarios failed" +
-            (not_run == 0 ? "" : ", " + std::to_string(not_run) + " not run") + "\n";
+            (not_run == 0 ? "" : ", " + std::to_string(not_run) + " not run") + failing + "\n";
   }
   return text;
 }

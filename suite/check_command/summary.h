@@ -19,9 +19,11 @@ std::string progress_line(std::size_t done, std::size_t total, const Outcome& ou
 std::string first_failure_line(std::string_view xml);
 
 // Counts by status per set, each failed scenario with its first line, the
-// report's path, and the verdict as the last line.
+// report's path, and the verdict as the last line. In a pair check
+// `labels` gives each suite's build or pair ("A", "A -> B"), and a failed
+// verdict names those that failed.
 std::string summary_text(std::span<const std::string_view> sets,
                          std::span<const Scenario> scenarios, std::span<const Outcome> outcomes,
-                         const std::string& junit);
+                         const std::string& junit, std::span<const std::string> labels = {});
 
 }  // namespace check_command

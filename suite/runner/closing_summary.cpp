@@ -55,20 +55,25 @@ ScenarioOutcome outcome_of(const testing::TestInfo& test) {
 
 class ClosingSummary : public testing::EmptyTestEventListener {
  public:
-  ClosingSummary(bool keep_dirs, NamedTool* tool) : keep_dirs_(keep_dirs), tool_(tool) {}
+  ClosingSummary(bool keep_dirs, NamedTool* tool, NamedTool* copy)
+      : keep_dirs_(keep_dirs), tool_(tool), copy_(copy) {}
 
   // GoogleTest calls the listeners' ends in reverse order: an appended one
   // ends after its printer and its XML report.
   void OnTestProgramEnd(const testing::UnitTest& unit) override {
-    if (keep_dirs_ && unit.failed_test_count() > 0 && tool_ != nullptr &&
-        !tool_->staging_dir().empty()) {
-      tool_->keep_copy();
-      fixtures::report_kept_dir(kToolCopyOwner, tool_->staging_dir());
+    for (NamedTool* build : {tool_, copy_}) {
+      if (keep_dirs_ && unit.failed_test_count() > 0 && build != nullptr &&
+          !build->staging_dir().empty()) {
+        build->keep_copy();
+        fixtures::report_kept_dir(build->copy_owner(), build->staging_dir());
+      }
     }
     RunSummary summary{std::string(scenario_set_name()),
                        {},
                        fixtures::kept_dirs(),
-                       report_location(GTEST_FLAG_GET(output))};
+                       report_location(GTEST_FLAG_GET(output)),
+                       {}};
+    if (copy_ != nullptr) summary.copy = copy_->named().string();
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
       const testing::TestSuite& suite = *unit.GetTestSuite(s);
       for (int t = 0; t < suite.total_test_count(); ++t) {
@@ -84,6 +89,7 @@ class ClosingSummary : public testing::EmptyTestEventListener {
  private:
   bool keep_dirs_;
   NamedTool* tool_;
+  NamedTool* copy_;
 };
 
 }  // namespace
@@ -124,12 +130,13 @@ std::string summary_text(const RunSummary& summary) {
   }
   for (const fixtures::KeptDir& dir : summary.kept)
     text += "  kept for " + dir.owner + ": " + dir.path.string() + "\n";
+  if (!summary.copy.empty()) text += "  newer copy installed: " + summary.copy + "\n";
   if (!summary.report.empty()) text += "  " + summary.report + "\n";
   return text + verdict(summary) + "\n";
 }
 
-void add_closing_summary(bool keep_dirs, NamedTool* tool) {
-  testing::UnitTest::GetInstance()->listeners().Append(new ClosingSummary(keep_dirs, tool));
+void add_closing_summary(bool keep_dirs, NamedTool* tool, NamedTool* copy) {
+  testing::UnitTest::GetInstance()->listeners().Append(new ClosingSummary(keep_dirs, tool, copy));
 }
 
 }  // namespace suite

@@ -24,6 +24,7 @@ struct RunSummary {
   std::vector<ScenarioOutcome> scenarios;
   std::vector<fixtures::KeptDir> kept;
   std::string report;  // "XML report: PATH", or empty without one
+  std::string copy;    // the --copy file the scenarios installed; empty: the tool itself
 };
 
 // The summary's text, ending with the verdict line and a line break.
@@ -38,8 +39,10 @@ std::string first_message_line(const std::string& message);
 std::string report_location(const std::string& output_flag);
 
 // Appends the summary to GoogleTest's listeners. Under `keep_dirs` a run
-// with a failed scenario also keeps `tool`'s copy (when there is one), which
-// the failure reports' commands run.
-void add_closing_summary(bool keep_dirs, NamedTool* tool);
+// with a failed scenario also keeps the staged copies of `tool` and `copy`
+// (the --tool and --copy files; null when not named), which the failure
+// reports' commands run and the scenarios installed; the summary names
+// `copy`.
+void add_closing_summary(bool keep_dirs, NamedTool* tool, NamedTool* copy);
 
 }  // namespace suite

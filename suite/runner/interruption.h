@@ -19,13 +19,11 @@ namespace suite {
 void handle_interruptions(bool keep_dirs);
 
 // A temporary directory that an interruption removes even under
-// --keep-failed-dirs, since it holds no scenario's files: the copy of a tool
-// that --tool named. It is kept all the same when a failed scenario's
-// directories were kept, whose printed commands run that copy.
-void remove_even_when_keeping(const std::filesystem::path& dir);
-
-// What the kept copy of a --tool file is listed as.
-inline constexpr std::string_view kToolCopyOwner = "the copy of the --tool file";
+// --keep-failed-dirs, since it holds no scenario's files: the copy of a build
+// that --tool or --copy named. It is kept all the same, listed as `owner`,
+// when a failed scenario's directories were kept, whose printed commands
+// and installed copies come from it.
+void remove_even_when_keeping(const std::filesystem::path& dir, std::string owner);
 
 // Everything but the exit, the same on every platform.
 void clean_up_after_interruption(std::string_view cause, bool keep_dirs);

@@ -70,19 +70,35 @@ void say_left_out(const std::vector<std::string>& names) {
 }
 
 // Names the tool that was checked in the report, and in the JUnit file as
-// an attribute of its root.
+// an attribute of its root; so too the newer copy, when it is another build.
 class ToolInReport : public testing::Environment {
  public:
-  explicit ToolInReport(std::string named) : named_(std::move(named)) {}
+  ToolInReport(std::string named, std::optional<std::string> copy)
+      : named_(std::move(named)), copy_(std::move(copy)) {}
   void SetUp() override {
     std::printf("[ TOOL     ] %s\n", named_.c_str());
+    if (copy_) std::printf("[ COPY     ] %s\n", copy_->c_str());
     std::fflush(stdout);
     testing::Test::RecordProperty("tool", suite::xml_safe(named_));
+    if (copy_) testing::Test::RecordProperty("copy", suite::xml_safe(*copy_));
   }
 
  private:
   std::string named_;
+  std::optional<std::string> copy_;
 };
+
+// The build a run names with `option`, or nullopt after saying why.
+std::optional<suite::NamedTool> prepare_named(std::string_view option, const std::string& path) {
+  std::string problem;
+  std::optional<suite::NamedTool> build = suite::NamedTool::prepare(option, path, problem);
+  if (!build) {
+    refuse(problem);
+    return std::nullopt;
+  }
+  suite::remove_even_when_keeping(build->staging_dir(), build->copy_owner());
+  return build;
+}
 
 }  // namespace
 
@@ -131,7 +147,11 @@ int main(int argc, char** argv) {
   const std::string filter = GTEST_FLAG_GET(filter);  // as the user wrote it
   suite::qualify_test_filter();
   suite::register_scenarios(suite::scenario_table());
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (GTEST_FLAG_GET(list_tests)) {  // GoogleTest's listing, with each scenario's side
+    std::fputs(suite::listing_text(GTEST_FLAG_GET(filter), suite::scenario_table()).c_str(),
+               stdout);
+    return 0;
+  }
   if (!options->allow_empty &&
       suite::count_selected(GTEST_FLAG_GET(filter), suite::scenario_table()) == 0) {
     refuse("--gtest_filter=" + filter + " selects no scenario (--allow-empty lets that pass)");
@@ -141,21 +161,25 @@ int main(int argc, char** argv) {
 
   std::optional<suite::NamedTool> tool;
   if (options->tool) {
-    tool = suite::NamedTool::prepare(*options->tool, problem);
-    if (!tool) {
-      refuse(problem);
-      return 2;
-    }
-    suite::remove_even_when_keeping(tool->staging_dir());
+    tool = prepare_named("--tool", *options->tool);
+    if (!tool) return 2;
     fixtures::use_tool_exe(tool->run_as());
   } else if (auto why = suite::tool_file_problem(fixtures::tool_exe())) {
     refuse("the default tool " + fixtures::tool_exe().string() + ": " + *why +
            "; name the tool to check with --tool=PATH");
     return 2;
   }
+  std::optional<suite::NamedTool> copy;
+  if (options->copy) {
+    copy = prepare_named("--copy", *options->copy);
+    if (!copy) return 2;
+    fixtures::use_copy_exe(copy->run_as());
+  }
   if (!left_out.empty()) say_left_out(left_out);
   testing::AddGlobalTestEnvironment(
-      new ToolInReport(tool ? tool->named().string() : fixtures::tool_exe().string()));
-  suite::add_closing_summary(options->keep_failed_dirs, tool ? &*tool : nullptr);
-  return RUN_ALL_TESTS();  // the copy of a named tool goes with `tool`
+      new ToolInReport(tool ? tool->named().string() : fixtures::tool_exe().string(),
+                       copy ? std::optional(copy->named().string()) : std::nullopt));
+  suite::add_closing_summary(options->keep_failed_dirs, tool ? &*tool : nullptr,
+                             copy ? &*copy : nullptr);
+  return RUN_ALL_TESTS();  // the staged copies of named builds go with `tool` and `copy`
 }

@@ -23,16 +23,19 @@ bool has_tool_name(const fs::path& path) {
 
 }  // namespace
 
-std::optional<NamedTool> NamedTool::prepare(const std::string& named, std::string& problem) {
+std::optional<NamedTool> NamedTool::prepare(std::string_view option, const std::string& named,
+                                            std::string& problem) {
+  const std::string said = std::string(option) + " ";
   NamedTool tool;
+  tool.option_ = std::string(option);
   std::error_code error;
   tool.named_ = fs::absolute(fs::path(named), error).lexically_normal();
   if (error) {
-    problem = "--tool " + named + ": " + error.message();
+    problem = said + named + ": " + error.message();
     return std::nullopt;
   }
   if (auto why = tool_file_problem(tool.named_)) {
-    problem = "--tool " + tool.named_.string() + ": " + *why;
+    problem = said + tool.named_.string() + ": " + *why;
     return std::nullopt;
   }
   if (has_tool_name(tool.named_)) {
@@ -41,7 +44,7 @@ std::optional<NamedTool> NamedTool::prepare(const std::string& named, std::strin
   }
   tool.staging_ = platform::TempDir::create(error);
   if (error) {
-    problem = "--tool " + tool.named_.string() + ": no place for a copy named " +
+    problem = said + tool.named_.string() + ": no place for a copy named " +
               std::string(handoff::kToolFileName) + ": " +
               platform::describe_temp_dir_failure(error);
     return std::nullopt;
@@ -49,8 +52,8 @@ std::optional<NamedTool> NamedTool::prepare(const std::string& named, std::strin
   tool.run_as_ = tool.staging_.path() / handoff::kToolFileName;
   fs::copy_file(tool.named_, tool.run_as_, error);
   if (error) {
-    problem = "--tool " + tool.named_.string() + ": cannot copy it to " + tool.run_as_.string() +
-              ": " + error.message();
+    problem = said + tool.named_.string() + ": cannot copy it to " + tool.run_as_.string() + ": " +
+              error.message();
     return std::nullopt;
   }
   return tool;

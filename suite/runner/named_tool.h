@@ -1,11 +1,12 @@
-// The tool a run names with --tool, checked before any scenario runs and
-// made ready to run under the name the scenarios and the tool's own
-// handoff look for.
+// A tool build a run names (--tool, the running build; --copy, the newer
+// one), checked before any scenario runs and made ready to run under the
+// name the scenarios and the tool's own handoff look for.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/temp_dir.h"
 
@@ -16,8 +17,9 @@ class NamedTool {  // movable, not copyable
   // Checks `named` and, when its file name is not the tool's, copies it
   // under that name into a temporary directory of its own, which lives as
   // long as this object. On a problem, nullopt, and `problem` says it,
-  // naming the path: "--tool /x/vesk: no such file".
-  static std::optional<NamedTool> prepare(const std::string& named, std::string& problem);
+  // naming the option and the path: "--tool /x/vesk: no such file".
+  static std::optional<NamedTool> prepare(std::string_view option, const std::string& named,
+                                          std::string& problem);
 
   // The file the run named, as an absolute path without "." or "..".
   const std::filesystem::path& named() const { return named_; }
@@ -28,8 +30,11 @@ class NamedTool {  // movable, not copyable
   // Leaves the copy in place after the run, for the commands that failed
   // scenarios' reports print.
   void keep_copy() { staging_.keep(); }
+  // What the kept copy is listed as: "the copy of the --tool file".
+  std::string copy_owner() const { return "the copy of the " + option_ + " file"; }
 
  private:
+  std::string option_;
   std::filesystem::path named_;
   std::filesystem::path run_as_;
   platform::TempDir staging_;

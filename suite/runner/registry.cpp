@@ -52,6 +52,20 @@ std::string qualify_patterns(std::string_view patterns) {
 
 }  // namespace
 
+std::string_view side_word(Side side) {
+  switch (side) {
+    case Side::one_build:
+      return "one-build";
+    case Side::copy:
+      return "copy";
+    case Side::running:
+      return "running";
+    case Side::both:
+      return "both";
+  }
+  return "both";
+}
+
 void register_scenarios(std::span<const ScenarioDescriptor> table) {
   for (const ScenarioDescriptor& scenario : table) {
     testing::RegisterTest(std::string(scenario_set_name()).c_str(),

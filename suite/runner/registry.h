@@ -15,22 +15,38 @@ namespace suite {
 // scenario of the set lives in, under its own name.
 std::string_view scenario_set_name();
 
+// Which build a scenario's checks concern when the running build and the
+// newer copy it installs are two builds (--tool and --copy). A pair check
+// runs a one_build scenario once per build, the others once per upgrade too.
+enum class Side {
+  one_build,  // in-process, the grammar, or tool runs without a copy of the tool
+  copy,       // what the newer copy does when the running build starts it
+  running,    // what the running build does with a newer copy installed
+  both,       // the running build and its newer copy together
+};
+
+// The side as --gtest_list_tests shows it: "one-build", "copy", "running",
+// "both".
+std::string_view side_word(Side side);
+
 struct ScenarioDescriptor {
   std::string_view name;
+  Side side;
   bool ignored;
   std::optional<std::string_view> ignore_message;
   std::source_location location;
   void (*body)();
 };
 
-// A table row for scenario function `scenarios::body`, named after it.
+// A table row for scenario function `scenarios::body`, named after it, whose
+// checks concern `side` (one_build, copy, running, both).
 // clang-format off
-#define VESK_SCENARIO(body) \
-  ::suite::ScenarioDescriptor{#body, false, std::nullopt, std::source_location::current(), \
-                              &scenarios::body}
-#define VESK_IGNORED_SCENARIO(body, why) \
-  ::suite::ScenarioDescriptor{#body, true, why, std::source_location::current(), \
-                              &scenarios::body}
+#define VESK_SCENARIO(body, side) \
+  ::suite::ScenarioDescriptor{#body, ::suite::Side::side, false, std::nullopt, \
+                              std::source_location::current(), &scenarios::body}
+#define VESK_IGNORED_SCENARIO(body, side, why) \
+  ::suite::ScenarioDescriptor{#body, ::suite::Side::side, true, why, \
+                              std::source_location::current(), &scenarios::body}
 // clang-format on
 
 std::span<const ScenarioDescriptor> scenario_table();

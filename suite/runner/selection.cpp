@@ -57,4 +57,16 @@ std::size_t count_selected(std::string_view filter, std::span<const ScenarioDesc
   return selected;
 }
 
+std::string listing_text(std::string_view filter, std::span<const ScenarioDescriptor> table) {
+  const std::string set(scenario_set_name());
+  std::string text;
+  for (const ScenarioDescriptor& scenario : table) {
+    if (!filter_selects(filter, set + '.' + std::string(scenario.name))) continue;
+    if (text.empty()) text = set + ".\n";
+    text += "  " + std::string(scenario.name) +
+            "  # side: " + std::string(side_word(scenario.side)) + "\n";
+  }
+  return text;
+}
+
 }  // namespace suite

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runner/registry.h"
@@ -17,5 +18,10 @@ bool filter_selects(std::string_view filter, std::string_view full_name);
 
 // How many scenarios of `table` the filter selects, by "SET.NAME".
 std::size_t count_selected(std::string_view filter, std::span<const ScenarioDescriptor> table);
+
+// The selected scenarios as --gtest_list_tests shows them ("SET." and an
+// indented line per scenario), each with the side its checks concern as a
+// comment: "  NAME  # side: running". Nothing when none is selected.
+std::string listing_text(std::string_view filter, std::span<const ScenarioDescriptor> table);
 
 }  // namespace suite

@@ -89,6 +89,12 @@ std::optional<SuiteOptions> parse_suite_options(int argc, char** argv, std::stri
         return std::nullopt;
       }
       options.tool = std::string(*path);
+    } else if (auto copy = option_value("--copy", argc, argv, i)) {
+      if (copy->empty()) {
+        problem = "--copy needs the path of a tool executable";
+        return std::nullopt;
+      }
+      options.copy = std::string(*copy);
     } else if (auto name = option_value("--pass-env", argc, argv, i)) {
       if (name->empty() || name->find('=') != std::string_view::npos) {
         problem = "--pass-env needs the name of a variable (--pass-env=NAME)";
@@ -119,6 +125,10 @@ std::string suite_options_help() {
          " runs as a copy of that name, made for\n"
          "      the run and removed after it. A PATH that is missing, not a regular\n"
          "      file or no executable of this platform ends the run with status 2.\n"
+         "  --copy=PATH\n"
+         "      The newer build that every scenario installs as the copy to hand off\n"
+         "      to, while --tool names the running, older build (default: the tool\n"
+         "      itself). Staged and refused as --tool is.\n"
          "  --pass-env=NAME\n"
          "      Let the caller's variable NAME reach the tool. Tool runs leave out\n"
          "      the caller's VESK_* and KIV_* variables otherwise, and say which.\n"

@@ -1,8 +1,7 @@
 // The suite's own command-line options, which GoogleTest leaves in the
-// arguments: the tool to check, the caller's variables to pass on to it,
-// whether to keep the directories of failed scenarios and whether an empty
-// selection is allowed. Anything else left over is an error: a typo must
-// never check the default tool and pass.
+// arguments: the tool to check and the newer build it hands off to, the caller's variables to pass
+// on to it, whether to keep the directories of failed scenarios and whether an empty selection is
+// allowed. Anything else left over is an error: a typo must never check the default tool and pass.
 #pragma once
 
 #include <optional>
@@ -13,6 +12,7 @@ namespace suite {
 
 struct SuiteOptions {
   std::optional<std::string> tool;      // --tool PATH or --tool=PATH; the last one counts
+  std::optional<std::string> copy;      // --copy PATH or --copy=PATH: the newer build installed
   std::vector<std::string> passed_env;  // --pass-env=NAME, each
   bool keep_failed_dirs = false;        // --keep-failed-dirs
   bool allow_empty = false;             // --allow-empty

@@ -189,8 +189,97 @@ const Row kRows[] = {
        return std::vector<std::string>{"--list", "--set=twenty"};
      },
      0,
-     {"handoff_integration.trampoline_forwards_to_new_binary\n"},
+     {"handoff_integration.trampoline_forwards_to_new_binary  # side: both\n",
+      "handoff_integration.extract_from_valid_manifest  # side: one-build\n"},
      ""},
+    // A single check's newer copy, refused as the tool is.
+    {"MissingCopy",
+     [](const Files& files) {
+       return std::vector<std::string>{kFilter, "--copy=" + files.path("vesk"), TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --copy <dir>/vesk: no such file; no scenario was run\n"},
+    // A pair check's builds: the options that name them go together in one
+    // way only, and each build is refused under the option that named it.
+    {"FromWithoutTo",
+     [](const Files&) {
+       return std::vector<std::string>{"--from", TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --from needs --to, the newer build to check the upgrade to; see "
+     "--help\n"},
+    {"ToAlone",
+     [](const Files&) { return std::vector<std::string>{"--to=" + std::string(TOOL_EXE)}; },
+     2,
+     {},
+     "vesk-handoff-check: --to needs --from, the older build the upgrade starts from; see "
+     "--help\n"},
+    {"MatrixOfOne",
+     [](const Files&) {
+       return std::vector<std::string>{"--matrix", TOOL_EXE, "--set=twenty"};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix needs two builds or more, oldest first; see --help\n"},
+    {"MatrixWithFrom",
+     [](const Files& files) {
+       return std::vector<std::string>{"--matrix", TOOL_EXE, files.path("b"), "--from",
+                                       TOOL_EXE,   "--to",   files.path("b")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix and --from/--to both name the builds to check; use one of "
+     "them; see --help\n"},
+    {"ToolWithFrom",
+     [](const Files& files) {
+       return std::vector<std::string>{"--from", TOOL_EXE, "--to", files.path("b"), TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --from and --to name the builds of a pair check; drop the tool " +
+         std::string(TOOL_EXE) + "; see --help\n"},
+    {"CopyWithMatrix",
+     [](const Files& files) {
+       return std::vector<std::string>{"--copy=" + files.path("c"), "--matrix", TOOL_EXE,
+                                       files.path("b")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --copy is for a check of one tool; --matrix names the builds of a "
+     "pair check; see --help\n"},
+    {"BothWaysWithoutFrom",
+     [](const Files&) {
+       return std::vector<std::string>{"--both-ways", TOOL_EXE};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --both-ways needs --from OLD --to NEW; see --help\n"},
+    {"TheSameBuildTwice",
+     [](const Files& files) {
+       return std::vector<std::string>{"--matrix", files.path("a"), files.path("b"),
+                                       files.path("x/../a")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix names <dir>/x/../a twice; a pair check needs different "
+     "builds; see --help\n"},
+    {"MissingNewerBuild",
+     [](const Files& files) {
+       return std::vector<std::string>{kFilter, "--from", TOOL_EXE, "--to", files.path("vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --to <dir>/vesk: no such file; no scenario was run\n"},
+    {"UnrunnableBuildOfAMatrix",
+     [](const Files& files) {
+       std::ofstream(files.path("vesk")) << "text";
+       return std::vector<std::string>{kFilter, "--matrix", TOOL_EXE, files.path("vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix <dir>/vesk: not executable; no scenario was run\n"},
     {"Version",
      [](const Files&) { return std::vector<std::string>{"--version"}; },
      0,
@@ -255,7 +344,8 @@ TEST(CheckCommandReport, IsAnOrdinaryFileInTableOrder) {
   std::size_t count = 0;
   for (std::size_t line = 0; line < listing.result.out.size();) {
     const std::size_t end = listing.result.out.find('\n', line);
-    const std::string name = listing.result.out.substr(line, end - line);
+    const std::string name =
+        listing.result.out.substr(line, listing.result.out.find(' ', line) - line);
     const std::string testcase = "<testcase name=\"" + name.substr(name.find('.') + 1) + "\"";
     at = xml.find(testcase, at);
     ASSERT_NE(at, std::string::npos) << testcase << " in order in\n" << xml;
@@ -263,6 +353,85 @@ TEST(CheckCommandReport, IsAnOrdinaryFileInTableOrder) {
     line = end + 1;
   }
   EXPECT_GT(count, 2U);
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+std::string without_dir(std::string text, const Files& files) {
+  const std::string dir = files.dir.path().string() + "/";
+  for (auto at = text.find(dir); at != std::string::npos; at = text.find(dir))
+    text.erase(at, dir.size());
+  return text;
+}
+
+// A pair check of the reference tool and a copy of it, both ways: each
+// build alone with every selected scenario, each direction with those whose
+// checks concern a copy or the running build; a test suite per set and per
+// build or direction, in that order, named by the builds as given.
+TEST(PairCheck, TheReferenceToolPairedWithItselfPassesWithASuitePerBuildAndDirection) {
+  const Files files;
+  fs::create_directories(files.dir.path() / "a");
+  fs::create_directories(files.dir.path() / "b");
+  fs::copy_file(TOOL_EXE, files.path("a/vesk"));
+  fs::copy_file(TOOL_EXE, files.path("b/vesk"));
+  const std::string report = files.path("r.xml");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(
+      run, {{"--gtest_filter=trampoline_forwards_to_new_binary:handoff_none_when_manifest_missing_"
+             "passes_through:handoff_extended.messages_survive_chain_root_relay",
+             "--from", files.path("a/vesk"), "--to", files.path("b/vesk"), "--both-ways",
+             "--junit=" + report},
+            {},
+            {},
+            CHECK_COMMAND_EXE});
+  const std::string out = without_dir(run.result.out, files);
+  EXPECT_EQ(run.result.exit_code, 0) << out << run.result.err;
+  EXPECT_NE(out.find("handoff_integration [a/vesk -> b/vesk]: 1 passed, 0 failed"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("vesk-handoff-check: PASSED: no scenario failed (10 passed, 0 skipped)"),
+            std::string::npos)
+      << out;
+  const std::string xml = without_dir(read_all(report), files);
+  const std::vector<std::string> suites = {
+      "<testsuite name=\"handoff_integration [a/vesk]\" tests=\"2\"",
+      "<testsuite name=\"handoff_extended [a/vesk]\" tests=\"1\"",
+      "<testsuite name=\"handoff_integration [b/vesk]\" tests=\"2\"",
+      "<testsuite name=\"handoff_extended [b/vesk]\" tests=\"1\"",
+      "<testsuite name=\"handoff_integration [a/vesk -&gt; b/vesk]\" tests=\"1\"",
+      "classname=\"handoff_integration [a/vesk -&gt; b/vesk]\"",
+      "<testsuite name=\"handoff_extended [a/vesk -&gt; b/vesk]\" tests=\"1\"",
+      "<testsuite name=\"handoff_integration [b/vesk -&gt; a/vesk]\" tests=\"1\"",
+      "<testsuite name=\"handoff_extended [b/vesk -&gt; a/vesk]\" tests=\"1\"",
+  };
+  std::size_t at = 0;
+  for (const std::string& piece : suites) {
+    const std::size_t found = xml.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "'" << piece << "' after " << at << " in\n" << xml;
+    at = found + piece.size();
+  }
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+// A newer build that fails alone fails every direction it is part of, and
+// the verdict names each build and pair that failed, the one that passed
+// not.
+TEST(PairCheck, TheVerdictNamesTheBuildsAndPairsThatFailed) {
+  const Files files;
+  const std::string failing = files.script("echo broken >&2; exit 3");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(
+      run, {{"--gtest_filter=trampoline_forwards_to_new_binary", "--from", TOOL_EXE, "--to",
+             failing, "--both-ways", "--junit=" + files.path("r.xml")},
+            {},
+            {},
+            CHECK_COMMAND_EXE});
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.out << run.result.err;
+  const std::string tool(TOOL_EXE);
+  EXPECT_NE(run.result.out.find(
+                "vesk-handoff-check: FAILED: 3 of 4 scenarios failed; failing: " + failing + ", " +
+                tool + " -> " + failing + ", " + failing + " -> " + tool + "\n"),
+            std::string::npos)
+      << run.result.out;
   whole_suite::expect_nothing_left_behind(run);
 }
 

@@ -71,6 +71,9 @@ expect "a Linux executable" "--tool $elf: a Linux or Unix executable (ELF), not 
 expect "a text file" "--tool $text: a text file, not a Windows executable" "--tool=$text"
 expect "a 32-bit x86 executable" \
   "--tool $x86: a Windows executable for machine type 0x14c, not x86-64" "--tool=$x86"
+expect "a Linux executable as the newer copy" \
+  "--copy $elf: a Linux or Unix executable (ELF), not a Windows one" \
+  "--tool=$(windows_path "$tool")" "--copy=$elf"
 expect "a stray word" \
   "unexpected argument C:\\vesk.exe (to check a tool at a path, name it with --tool=C:\\vesk.exe)" \
   'C:\vesk.exe'
@@ -81,6 +84,9 @@ expect "an empty selection" \
 expect_check "a Linux executable" \
   "--tool $elf: a Linux or Unix executable (ELF), not a Windows one; no scenario was run" "$elf"
 expect_check "a misspelt option" "unknown option --tol=x; see --help" --tol=x "$elf"
+expect_check "a pair with a Linux executable" \
+  "--to $elf: a Linux or Unix executable (ELF), not a Windows one; no scenario was run" \
+  --set=twenty --from "$(windows_path "$tool")" --to "$elf"
 expect_check "an empty selection" \
   "no scenario matches --gtest_filter=no_such_scenario; nothing was run (--allow-empty lets that pass)" \
   --gtest_filter=no_such_scenario "$(windows_path "$tool")"

@@ -111,6 +111,37 @@ const RefusalRow kRefusals[] = {
     {"AScriptWithoutItsInterpreter",
      [](const ToolFiles& files) { return tool_file(files, "vesk", "#!/no/such/sh\n"); },
      "--tool <dir>/vesk: a script whose interpreter /no/such/sh cannot be started"},
+    // The newer build, refused as the tool is, also after a tool that was
+    // staged (which goes with the refused run).
+    {"CopyMissing",
+     [](const ToolFiles& files) {
+       return std::vector<std::string>{"--copy=" + files.path("vesk").string()};
+     },
+     "--copy <dir>/vesk: no such file"},
+    {"CopyADirectoryAfterAStagedTool",
+     [](const ToolFiles& files) {
+       fs::copy_file(TOOL_EXE, files.path("vesk-1.11"));
+       fs::create_directory(files.path("vesk"));
+       return std::vector<std::string>{"--tool=" + files.path("vesk-1.11").string(), "--copy",
+                                       files.path("vesk").string()};
+     },
+     "--copy <dir>/vesk: not a regular file"},
+    {"CopyNotExecutable",
+     [](const ToolFiles& files) {
+       fs::copy_file(TOOL_EXE, files.path("vesk-1.12"));
+       ::chmod(files.path("vesk-1.12").c_str(), 0644);
+       return std::vector<std::string>{"--copy=" + files.path("vesk-1.12").string()};
+     },
+     "--copy <dir>/vesk-1.12: not executable"},
+    {"CopyWithoutAPath", [](const ToolFiles&) { return std::vector<std::string>{"--copy"}; },
+     "--copy needs the path of a tool executable"},
+    {"CopyAWindowsExecutable",
+     [](const ToolFiles& files) {
+       auto arguments = tool_file(files, "vesk.exe", pe_image());
+       arguments[0].replace(0, 6, "--copy");
+       return arguments;
+     },
+     "--copy <dir>/vesk.exe: a Windows executable (PE), not one of this platform"},
     // Arguments that would otherwise check the default tool, or nothing,
     // and pass.
     {"AStrayWord", [](const ToolFiles&) { return std::vector<std::string>{"/x/vesk"}; },
