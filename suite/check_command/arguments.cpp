@@ -331,7 +331,7 @@ std::string check_usage() {
          "  --from=OLD --to=NEW   OLD alone, NEW alone, and the upgrade OLD -> NEW\n"
          "  --both-ways           with --from/--to: the rollback NEW -> OLD too\n"
          "  --matrix A B C...     each build alone and every upgrade in the order given\n"
-         "                        (A -> B, A -> C, B -> C)\n"
+         "                        (A -> B, B -> C, A -> C)\n"
          "\n"
          "  -j N, --jobs=N        scenarios at once (default: 4 per processor, at most\n"
          "                        32; here " +
