@@ -27,6 +27,11 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(perch_record_is_never_seen_half_written),
     VESK_SCENARIO(polls_started_together_admit_one_listener_round_after_round),
     VESK_SCENARIO(polls_started_as_the_listener_ends_admit_one_at_most),
+    VESK_SCENARIO(older_root_relays_to_newer_copy),
+    VESK_SCENARIO(older_and_newer_polls_started_together_admit_one_listener),
+    VESK_SCENARIO(newer_build_takes_over_perch_of_killed_older_listener),
+    VESK_SCENARIO(stopped_older_root_ends_its_newer_copy),
+    VESK_SCENARIO(older_root_relays_on_when_newer_copy_bubbles),
 };
 
 }  // namespace
