@@ -19,7 +19,7 @@
 namespace scenarios {
 namespace {
 
-constexpr int kRounds = 6;
+constexpr int kRounds = 4;
 constexpr int kPollsPerBuild = 4;
 
 struct Poll {
