@@ -12,6 +12,7 @@
 #include "dispatch.h"
 #include "faults/built_in_fault.h"
 #include "faults/fault_wiring.h"
+#include "faults/skew_actions.h"
 #include "handoff/contract.h"
 #include "handoff/trampoline.h"
 #include "settings.h"
@@ -38,6 +39,7 @@ int run(const std::vector<std::string>& args, const tool::Collaborators& tool) {
 
   std::vector<std::string_view> words = {"vesk"};
   words.insert(words.end(), args.begin(), args.end());
+  if (tool.behaviour.setup_option_renamed) tool::faults::accept_renamed_setup(words);
   const cli::ParseResult parsed = cli::try_parse_cli(words);
   if (const auto* error = std::get_if<cli::Error>(&parsed)) return report(*error, tool.out);
   const cli::Cli& command_line = std::get<cli::Cli>(parsed);

@@ -46,4 +46,13 @@ void perch_record_is_never_seen_half_written();
 void polls_started_together_admit_one_listener_round_after_round();
 void polls_started_as_the_listener_ends_admit_one_at_most();
 
+// Across an upgrade: the running build (the tool) and the newer build (the
+// copy the scenarios install) together (upgrade_relay.cpp,
+// upgrade_claims.cpp)
+void older_root_relays_to_newer_copy();
+void older_and_newer_polls_started_together_admit_one_listener();
+void newer_build_takes_over_perch_of_killed_older_listener();
+void stopped_older_root_ends_its_newer_copy();
+void older_root_relays_on_when_newer_copy_bubbles();
+
 }  // namespace scenarios

@@ -1,6 +1,7 @@
 #include "extended_scenarios/listener_steps.h"
 
 #include <optional>
+#include <thread>
 
 #include "checks/check.h"
 #include "fixtures/path_text.h"
@@ -58,6 +59,19 @@ std::int64_t wait_for_takeover(fixtures::BackgroundTool& root, const std::filesy
                                std::to_string(root.pid()) + ") within " +
                                std::to_string(kStartLimit.count()) + " s; " + streams_so_far(root));
   return *holder;
+}
+
+fixtures::CapturedResult poll_until_admitted(fixtures::ToolCommand poll) {
+  constexpr auto kRetryPause = std::chrono::milliseconds(50);
+  poll.time_limit(kEndLimit);
+  const auto give_up = std::chrono::steady_clock::now() + kFreedLimit;
+  for (;;) {
+    auto result = poll.run("failed to run the next vesk poll");
+    if (!suite::contains(result.err, handoff::kDuplicateMarker) ||
+        std::chrono::steady_clock::now() >= give_up)
+      return result;
+    std::this_thread::sleep_for(kRetryPause);
+  }
 }
 
 }  // namespace scenarios

@@ -20,6 +20,9 @@ namespace scenarios {
 inline constexpr std::chrono::seconds kStartLimit{20};
 // How long a listener or a chain root may take to end once it should.
 inline constexpr std::chrono::seconds kEndLimit{30};
+// How soon after a relaying chain root's end its perch must be free: a copy
+// may take a moment to follow its root.
+inline constexpr std::chrono::seconds kFreedLimit{5};
 
 #ifndef _WIN32
 // The requests to stop that a POSIX tool must take, as the scenarios that
@@ -64,5 +67,9 @@ void wait_for_registration(fixtures::BackgroundTool& tool, const std::filesystem
 // first or kStartLimit passes.
 std::int64_t wait_for_takeover(fixtures::BackgroundTool& root, const std::filesystem::path& home,
                                std::string_view id);
+
+// Runs `poll` (with kEndLimit) again and again until it is not refused
+// with DUPLICATE:, or kFreedLimit has passed; the last run's result.
+fixtures::CapturedResult poll_until_admitted(fixtures::ToolCommand poll);
 
 }  // namespace scenarios

@@ -1,9 +1,7 @@
 // Ending a chain root while it relays ends its copy too, so that the perch
 // is free for the next listener: nothing the relay started outlives it
 // holding the perch.
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
@@ -15,32 +13,6 @@
 #include "handoff/contract.h"
 
 namespace scenarios {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How soon after the chain root's end its perch must be free: a copy may
-// take a moment to follow its root.
-constexpr std::chrono::seconds kFreedLimit{5};
-// Between two polls that were refused.
-constexpr std::chrono::milliseconds kRetryPause{50};
-
-// Polls perch `id` until a poll is not refused, or kFreedLimit has passed;
-// the last poll's result.
-fixtures::CapturedResult poll_until_admitted(const std::filesystem::path& home,
-                                             std::string_view id) {
-  const auto give_up = Clock::now() + kFreedLimit;
-  for (;;) {
-    auto result = listen_once(home, id, {"--pulse-interval", "1"})
-                      .time_limit(kEndLimit)
-                      .run("failed to run the next vesk poll");
-    if (!suite::contains(result.err, handoff::kDuplicateMarker) || Clock::now() >= give_up)
-      return result;
-    std::this_thread::sleep_for(kRetryPause);
-  }
-}
-
-}  // namespace
 
 void ending_relaying_chain_root_ends_its_copy() {
   constexpr std::string_view id = "relay-stop";
@@ -54,7 +26,7 @@ void ending_relaying_chain_root_ends_its_copy() {
   fixtures::install_newer_copy(home.path(), install_dir.path());
   wait_for_takeover(root, home.path(), id);
   const auto ended = root.terminate("failed to end vesk poll");
-  const auto next = poll_until_admitted(home.path(), id);
+  const auto next = poll_until_admitted(listen_once(home.path(), id, {"--pulse-interval", "1"}));
   suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
                "once a relaying chain root has been ended, a new poll of its perch must not be "
                "refused within " +

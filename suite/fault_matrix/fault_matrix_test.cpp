@@ -303,7 +303,54 @@ const FaultRow kFaultRows[] = {
      " polls of one perch started at once as its listener was asked to end, at most one must not "
      "be refused with DUPLICATE:; ",
      Set::extended},
+    // A skew fault that one build alone shows too: the switch's name is
+    // what the stand-in is checked for.
+    {"handoff-child-switch-renamed", "chain_root_hands_its_copy_its_arguments_and_environment",
+     "the copy a chain root relays to must receive VESK_HANDOFF_CHILD=1 ('env "
+     "VESK_HANDOFF_CHILD=1'); it got:\n",
+     Set::extended},
 };
+
+// The skew faults: newer builds (tool/skew/NAME/vesk, the fault built in)
+// that changed one thing between versions and agree with themselves, as a
+// real release would. Each is caught by a pair run in the direction where
+// it breaks, and the same scenario passes with it alone.
+enum class Direction {
+  upgrade,   // the reference tool runs, the skew build is the newer copy
+  rollback,  // the skew build runs, the reference tool is the copy
+};
+
+struct SkewRow {
+  const char* fault;
+  Direction direction;
+  const char* scenario;
+  const char* message;
+};
+
+constexpr char kTakeoverMissed[] =
+    "the copy the chain root relays to must take perch upgrade-relay over (info.json naming a "
+    "pid other than ";
+constexpr char kTwoListeners[] =
+    " build's first), exactly one must not be refused with DUPLICATE: (both builds must lock the "
+    "same file); 2 were not:";
+
+const SkewRow kSkewRows[] = {
+    // Polls of either build get in while the other build's poll claims.
+    {"perch-lock-moved", Direction::upgrade,
+     "older_and_newer_polls_started_together_admit_one_listener", kTwoListeners},
+    {"perch-lock-moved", Direction::rollback,
+     "older_and_newer_polls_started_together_admit_one_listener", kTwoListeners},
+    // An older copy does not know the new name, or the new spelling: it
+    // refuses the perch as a duplicate, or the command line.
+    {"handoff-child-switch-renamed", Direction::rollback, "older_root_relays_to_newer_copy",
+     kTakeoverMissed},
+    {"setup-option-renamed", Direction::rollback, "older_root_relays_to_newer_copy",
+     kTakeoverMissed},
+};
+
+std::string skew_build(const char* fault) {
+  return std::string(SKEW_BUILDS_DIR) + "/" + fault + "/vesk";
+}
 
 // A fault that no scenario check sees, and that the suite must clean up
 // after: the scenario passes, and nothing the tool started is left.
@@ -356,6 +403,56 @@ std::string row_name(const testing::TestParamInfo<Row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix, testing::ValuesIn(kFaultRows), row_name<FaultRow>);
+
+whole_suite::SuiteRun run_extended(std::vector<std::string> args) {
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run, {std::move(args), {}, {}, EXTENDED_EXE});
+  return run;
+}
+
+class SkewFaults : public testing::TestWithParam<SkewRow> {};
+
+TEST_P(SkewFaults, ThePairFailsTheScenarioWithItsMessage) {
+  const SkewRow& row = GetParam();
+  const std::string skew = skew_build(row.fault);
+  const std::string running = row.direction == Direction::upgrade ? REFERENCE_TOOL_EXE : skew;
+  const std::string newer = row.direction == Direction::upgrade ? skew : REFERENCE_TOOL_EXE;
+  const whole_suite::SuiteRun run = run_extended(
+      {std::string("--gtest_filter=") + row.scenario, "--tool=" + running, "--copy=" + newer});
+  const std::string output = run.result.out + run.result.err;
+  if (run.result.exit_code == 2 && output.find("unknown option --copy") != std::string::npos)
+    GTEST_SKIP() << "this build of the suite runs no pair (no --copy)";
+  EXPECT_FALSE(run.result.timed_out);
+  EXPECT_NE(run.result.exit_code, 0) << output;
+  EXPECT_NE(output.find(std::string("[  FAILED  ] handoff_extended.") + row.scenario),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find(row.message), std::string::npos)
+      << "expected the failure message\n  " << row.message << "\nin\n"
+      << output;
+  expect_nothing_left_behind(run);
+}
+
+TEST_P(SkewFaults, TheBuildAlonePassesTheScenario) {
+  const SkewRow& row = GetParam();
+  const whole_suite::SuiteRun run = run_extended(
+      {std::string("--gtest_filter=") + row.scenario, "--tool=" + skew_build(row.fault)});
+  const std::string output = run.result.out + run.result.err;
+  EXPECT_EQ(run.result.exit_code, 0) << output;
+  EXPECT_NE(output.find(std::string("[       OK ] handoff_extended.") + row.scenario),
+            std::string::npos)
+      << output;
+  expect_nothing_left_behind(run);
+}
+
+std::string skew_row_name(const testing::TestParamInfo<SkewRow>& info) {
+  std::string name = std::string(info.param.fault) +
+                     (info.param.direction == Direction::upgrade ? "_upgrade" : "_rollback");
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SkewFaults, testing::ValuesIn(kSkewRows), skew_row_name);
 
 class LeftoverFaults : public testing::TestWithParam<LeftoverRow> {};
 

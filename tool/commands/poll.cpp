@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "faults/fault_actions.h"
+#include "faults/skew_actions.h"
 #include "handoff/contract.h"
 #include "handoff/pending_handoff.h"
 #include "handoff/same_file.h"
@@ -49,12 +50,17 @@ void mark(const PollRun& run, Marker marker, const std::filesystem::path& target
 std::optional<int> relay(const PollRun& run, std::filesystem::path target, HandoffWatch& watch,
                          platform::StopSignals& stop) {
   std::vector<std::filesystem::path> relayed;
+  const std::vector<std::string> args =
+      run.tool.behaviour.setup_option_renamed ? faults::with_setup_renamed(run.args) : run.args;
   for (;;) {
     mark(run, Marker::relay, target);
     if (run.tool.behaviour.relay_gives_perch_back_first)
       faults::give_perch_back_early(perches_dir() / run.options.id);
     int exit_code = 0;
-    const std::error_code error = run.tool.launcher.relay(target, run.args, exit_code, stop);
+    const std::error_code error =
+        run.tool.behaviour.handoff_child_switch_renamed
+            ? faults::relay_with_renamed_switch(target, args, exit_code, stop)
+            : run.tool.launcher.relay(target, args, exit_code, stop);
     if (error) {
       std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
       return 1;
@@ -157,12 +163,14 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
-  const auto careless = faults::careless_lock(run.tool.behaviour.perch_lock_deleted_after_use, dir);
   // A request to stop ends the wait for a holder that does not let go.
-  auto lock = careless ? std::nullopt : PerchLock::acquire(dir, fs_error, [&] {
-    return !stop.wait_for(std::chrono::milliseconds(20));
-  });
-  if (!lock && !careless) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  const auto keep_waiting = [&] { return !stop.wait_for(std::chrono::milliseconds(20)); };
+  const auto careless = faults::careless_lock(run.tool.behaviour.perch_lock_deleted_after_use, dir);
+  const auto moved =
+      faults::moved_perch_lock(run.tool.behaviour.perch_lock_moved, dir, keep_waiting);
+  const bool other_lock = careless || moved;
+  auto lock = other_lock ? std::nullopt : PerchLock::acquire(dir, fs_error, keep_waiting);
+  if (!lock && !other_lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
   if (run.tool.behaviour.claim_takes_no_lock) lock.reset();
 
   RecordRead previous = read_record(dir);
@@ -171,6 +179,7 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   }
   if (run.tool.behaviour.claim_unlocked_between_check_and_write)
     faults::release_between_check_and_write(lock);
+  if (run.tool.behaviour.perch_lock_moved) faults::hold_claim_open();
   std::string error;
   if (previous.state == RecordRead::State::malformed) {
     if (!keep_corrupt_record(dir, previous.bytes, error)) return error;
@@ -189,6 +198,9 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   if (run.tool.behaviour.perch_lock_deleted_after_use)
     registration->lock_give_back_with(
         [](const auto& perch) { return faults::careless_lock(true, perch); });
+  if (run.tool.behaviour.perch_lock_moved)
+    registration->lock_give_back_with(
+        [](const auto& perch) { return faults::moved_perch_lock(true, perch); });
   if (run.tool.behaviour.claim_rewrites_record_in_place) faults::rewrite_record_in_place(dir);
   return std::move(*registration);
 }
@@ -209,7 +221,9 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   platform::StopSignals stop;
   if (behaviour.poll_stops_on_sigint_only) faults::ignore_sigterm_and_sighup();
   const std::filesystem::path dir = perches_dir() / options.id;
-  const bool handoff_child = switch_on(handoff::kHandoffChild);
+  const bool handoff_child =
+      switch_on(handoff::kHandoffChild) ||
+      (behaviour.handoff_child_switch_renamed && faults::renamed_handoff_child_switch_on());
   const bool under_wrapper = switch_on(handoff::kUnderWrapper);
   HandoffWatch watch(tool.installation);
 

@@ -37,6 +37,12 @@ struct Behaviour {
   bool relay_gives_perch_back_first = false;       // before it starts the copy
   // live start
   bool live_start_leaves_daemon = false;  // a detached background copy that outlives it
+  // Skew: a newer build that changed one thing of the handoff between
+  // versions, on both of its sides, so that it agrees with itself and only
+  // an older build paired with it sees the change.
+  bool perch_lock_moved = false;              // a poll locks ID.perch.lock, not ID.lock
+  bool handoff_child_switch_renamed = false;  // sets only the new name, accepts both
+  bool setup_option_renamed = false;          // relays --setup as --reset-inbox, accepts both
 
   bool operator==(const Behaviour&) const = default;
 };

@@ -109,6 +109,12 @@ constexpr Fault kFaults[] = {
     {.name = "relocation-leaves-flat-dir", .psyche = PsycheFault::relocation_copies},
     {.name = "relocation-drops-record", .psyche = PsycheFault::relocation_discards},
     {.name = "live-start-leaves-daemon", .behaviour = {.live_start_leaves_daemon = true}},
+    // skew: a newer build against an older one
+    {.name = "perch-lock-moved", .behaviour = {.perch_lock_moved = true}, .skew = true},
+    {.name = "handoff-child-switch-renamed",
+     .behaviour = {.handoff_child_switch_renamed = true},
+     .skew = true},
+    {.name = "setup-option-renamed", .behaviour = {.setup_option_renamed = true}, .skew = true},
 };
 
 }  // namespace

@@ -29,6 +29,9 @@ struct Fault {
   InstallationFault installation = InstallationFault::none;
   LivenessFault liveness = LivenessFault::none;
   PsycheFault psyche = PsycheFault::none;
+  // A skew fault: a newer build that changed one thing between versions and
+  // agrees with itself; only a pair with an older build shows it.
+  bool skew = false;
 
   // How many things it changes: one for every fault of the table.
   int changes() const;

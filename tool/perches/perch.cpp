@@ -23,8 +23,8 @@ namespace tool {
 
 namespace {
 
-constexpr std::string_view kPidField = "pid";
-constexpr std::string_view kPidStartField = "pid_start";
+using handoff::kPidField;
+using handoff::kPidStartField;
 // Beyond this no system names a process (pid_t, a Windows DWORD); a record
 // that says more would name another process once cut to size.
 #ifdef _WIN32
@@ -63,7 +63,7 @@ constexpr FieldRule kFieldRules[] = {
     {"vesk_id", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
     {"started", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
     {"mode", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
-    {"state", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
+    {handoff::kStateField, "a string", [](const nlohmann::json& v) { return v.is_string(); }},
     {"session_id", "a string", [](const nlohmann::json& v) { return v.is_string(); }},
     {kPidField, "a process id", positive_pid},
     {kPidStartField, "a non-negative integer",

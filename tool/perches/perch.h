@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "handoff/contract.h"
 #include "perches/bounded_json.h"
 
 namespace tool {
 
-inline constexpr std::string_view kRecordFileName = "info.json";
+inline constexpr std::string_view kRecordFileName = handoff::kRecordFileName;
 inline constexpr std::string_view kCorruptRecordFileName = "info.json.corrupt";
-inline constexpr std::string_view kInboxDirName = "inbox";
+inline constexpr std::string_view kInboxDirName = handoff::kInboxDirName;
 inline constexpr std::string_view kReadyFileName = "ready";
 
 // A record is a few hundred bytes; these bound what a damaged or hostile

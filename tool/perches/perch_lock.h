@@ -13,11 +13,12 @@
 #include <system_error>
 #include <utility>
 
+#include "handoff/contract.h"
 #include "platform/file_lock.h"
 
 namespace tool {
 
-inline constexpr std::string_view kLockFileSuffix = ".lock";
+inline constexpr std::string_view kLockFileSuffix = handoff::kLockFileSuffix;
 
 class PerchLock {
  public:
@@ -28,6 +29,13 @@ class PerchLock {
                                           const std::function<bool()>& keep_waiting = {}) {
     std::filesystem::path file = dir;
     file += kLockFileSuffix;
+    return acquire_file(file, error, keep_waiting);
+  }
+
+  // The same on the lock file `file`, wherever it is.
+  static std::optional<PerchLock> acquire_file(const std::filesystem::path& file,
+                                               std::error_code& error,
+                                               const std::function<bool()>& keep_waiting = {}) {
     auto lock = platform::FileLock::acquire(file, error, keep_waiting);
     if (!lock) return std::nullopt;
     return PerchLock(std::move(*lock));
