@@ -28,6 +28,16 @@ function(vesk_unit_test name)
     # runs once, as one test, and its output names any failing case.
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ${properties})
+  elseif(VESK_UNIT_TEST_SHARDS GREATER 0)
+    # A sanitizer build's executables start slowly (their shadow memory):
+    # a few GoogleTest shards each, not a process per case, halve what the
+    # unit tests cost there; each shard's output names any failing case.
+    math(EXPR last "${VESK_UNIT_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.shard${shard} COMMAND ${name})
+      set_tests_properties(${name}.shard${shard} PROPERTIES ${properties}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${VESK_UNIT_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   else()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

@@ -420,8 +420,6 @@ TEST_P(SkewFaults, ThePairFailsTheScenarioWithItsMessage) {
   const whole_suite::SuiteRun run = run_extended(
       {std::string("--gtest_filter=") + row.scenario, "--tool=" + running, "--copy=" + newer});
   const std::string output = run.result.out + run.result.err;
-  if (run.result.exit_code == 2 && output.find("unknown option --copy") != std::string::npos)
-    GTEST_SKIP() << "this build of the suite runs no pair (no --copy)";
   EXPECT_FALSE(run.result.timed_out);
   EXPECT_NE(run.result.exit_code, 0) << output;
   EXPECT_NE(output.find(std::string("[  FAILED  ] handoff_extended.") + row.scenario),
