@@ -24,7 +24,7 @@ using suite::check;
 using suite::contains;
 
 // Long enough that neither build pulses before the scenario's next step.
-constexpr std::string_view kPulseSeconds = "3";
+constexpr std::string_view kRelayPulseSeconds = "3";
 
 constexpr std::string_view kWaitingMessages[] = {"waiting-1.msg", "waiting-2.msg"};
 constexpr std::string_view kArrivingMessage = "arriving.msg";
@@ -59,7 +59,7 @@ void older_root_relays_to_newer_copy() {
   // Without --once, so that the waiting messages do not end the root; with
   // --setup, which the copy must take (and not repeat).
   fixtures::BackgroundTool root(
-      listen(home.path(), id, {"--setup", "--pulse-interval", kPulseSeconds}),
+      listen(home.path(), id, {"--setup", "--pulse-interval", kRelayPulseSeconds}),
       "chain root (running build)", "failed to start vesk poll");
   wait_for_registration(root, home.path(), id);
   for (std::string_view message : kWaitingMessages)
@@ -103,8 +103,9 @@ void older_root_relays_on_when_newer_copy_bubbles() {
   const auto home = fixtures::make_sandbox_home();
   const auto newer_dir = fixtures::ScenarioDir::create();
   const auto newest_dir = fixtures::ScenarioDir::create();
-  fixtures::BackgroundTool root(listen_once(home.path(), id, {"--pulse-interval", kPulseSeconds}),
-                                "chain root (running build)", "failed to start vesk poll");
+  fixtures::BackgroundTool root(
+      listen_once(home.path(), id, {"--pulse-interval", kRelayPulseSeconds}),
+      "chain root (running build)", "failed to start vesk poll");
   wait_for_registration(root, home.path(), id);
   install_newer_build(home.path(), newer_dir.path());
   wait_for_takeover(root, home.path(), id);
