@@ -160,6 +160,36 @@ TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
   EXPECT_TRUE(fs::exists(home.perches() / "p1" / "inbox" / "new.msg"));
 }
 
+// A waiting poll lists its inbox only when the directory's stamp changed.
+// Messages that come in a burst after a quiet wait share modification
+// times (the clock that stamps them moves in ticks): each is announced all
+// the same, once.
+TEST(Poll, AnnouncesEveryMessageOfABurstAfterAQuietWait) {
+  const VeskHome home;
+  constexpr int kBurst = 200;
+  std::thread sender([&home] {
+    wait_until_listening(home, "p1");
+    std::this_thread::sleep_for(milliseconds(2200));  // past any "changed just now"
+    for (int i = 0; i < kBurst; ++i) {
+      home.write(home.perches() / "p1" / "inbox" / ("m" + std::to_string(i)), "hi");
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+  });
+  const VeskRun run =
+      home.run({"poll", "p1", "listen", "--pulse-interval", "3"}, {}, milliseconds(20000));
+  sender.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 0) << run.err;
+  for (int i = 0; i < kBurst; ++i) {
+    const std::string event = "file=\"m" + std::to_string(i) + "\">";
+    const std::size_t at = run.out.find(event);
+    EXPECT_NE(at, std::string::npos) << event << " missing";
+    if (at != std::string::npos) {
+      EXPECT_EQ(run.out.find(event, at + 1), std::string::npos) << event;
+    }
+  }
+}
+
 struct PendingCase {
   const char* label;
   Env env;
