@@ -337,7 +337,7 @@ TEST_P(StopSignal, GivesThePerchBack) {
   EXPECT_EQ(home.record("p1")["state"], "offline");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT));
 
 // The root holds the perch and the copy takes it over as a handoff child;
 // ending the root must end the copy too, and free the perch.
