@@ -20,6 +20,9 @@ const Env kGuard = {{"KIV_TRAMPOLINE_GUARD", "1"}};
 struct StopCase {
   const char* label;
   std::vector<std::string> stop;
+  // The poll relays to a newer copy, which holds the perch as a handoff
+  // child and gives it back to the poll, which gives it back to the agent.
+  bool relayed;
 };
 
 class StopWhileAPollListens : public testing::TestWithParam<StopCase> {};
@@ -29,7 +32,16 @@ TEST_P(StopWhileAPollListens, TheAgentStaysStoppedWhenThePollEnds) {
   ASSERT_EQ(home.run({"live", "start", "a"}).code, 0);
   auto poll = home.start({"poll", "a", "listen", "--pulse-interval", "3"}, kGuard);
   ASSERT_TRUE(wait_until([&] { return home.record("a").contains("pid"); }));
-  const int poll_pid = home.record("a")["pid"].get<int>();
+  int poll_pid = home.record("a")["pid"].get<int>();
+  if (GetParam().relayed) {
+    const int root_pid = poll_pid;
+    home.write_manifest(home.install_copy("inst").parent_path());
+    ASSERT_TRUE(wait_until([&] {
+      const auto record = home.record("a");
+      poll_pid = record.contains("pid") ? record["pid"].get<int>() : 0;
+      return poll_pid != 0 && poll_pid != root_pid;
+    }));
+  }
 
   const VeskRun stop = home.run(GetParam().stop);
   EXPECT_EQ(stop.code, 0) << stop.err;
@@ -46,8 +58,9 @@ TEST_P(StopWhileAPollListens, TheAgentStaysStoppedWhenThePollEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StopWhileAPollListens,
-                         testing::Values(StopCase{"by_id", {"live", "stop", "a"}},
-                                         StopCase{"all", {"live", "stop", "--all"}}),
+                         testing::Values(StopCase{"by_id", {"live", "stop", "a"}, false},
+                                         StopCase{"all", {"live", "stop", "--all"}, false},
+                                         StopCase{"relayed", {"live", "stop", "a"}, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A poll that ended without giving the perch back (killed) leaves a record

@@ -12,10 +12,6 @@
 namespace tool {
 namespace {
 
-// How coarse a modification time may be: whole seconds in Windows builds,
-// two seconds on FAT. A rewrite within that of the last one may keep it.
-constexpr auto kTimestampResolution = std::chrono::seconds(2);
-
 std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(
       std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -72,7 +68,8 @@ std::optional<std::filesystem::path> HandoffWatch::look_up() {
     stamp_ = stamp;
     std::error_code error;
     const auto modified = std::filesystem::last_write_time(file, error);
-    stamp_may_hide_a_rewrite_ = stamp && (error || reading_began - modified < kTimestampResolution);
+    stamp_may_hide_a_rewrite_ =
+        stamp && (error || reading_began - modified < platform::kModificationTimeResolution);
   }
   if (!install_dir_) return std::nullopt;
 

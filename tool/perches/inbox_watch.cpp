@@ -5,14 +5,6 @@
 #include "perches/directory_listing.h"
 
 namespace tool {
-namespace {
-
-// How coarse a modification time may be: two seconds on FAT; Linux stamps
-// with a clock that moves in ticks of some milliseconds.
-constexpr auto kTimestampResolution = std::chrono::seconds(2);
-
-}  // namespace
-
 std::optional<std::set<std::string>> InboxWatch::names_if_changed() {
   // Stamped before the listing: a change during it shows in the next stamp.
   const auto looked = std::filesystem::file_time_type::clock::now();
@@ -20,7 +12,8 @@ std::optional<std::set<std::string>> InboxWatch::names_if_changed() {
   if (listed_ && stamp && stamp == stamp_ && !stamp_may_hide_a_change_) return std::nullopt;
   std::error_code error;
   const auto modified = std::filesystem::last_write_time(inbox_, error);
-  stamp_may_hide_a_change_ = !stamp || error || looked - modified < kTimestampResolution;
+  stamp_may_hide_a_change_ =
+      !stamp || error || looked - modified < platform::kModificationTimeResolution;
   stamp_ = stamp;
   listed_ = true;
   std::set<std::string> names;
