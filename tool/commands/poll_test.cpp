@@ -161,31 +161,33 @@ TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
 }
 
 // A waiting poll lists its inbox only when the directory's stamp changed.
-// Messages that come in a burst after a quiet wait share modification
-// times (the clock that stamps them moves in ticks): each is announced all
-// the same, once.
-TEST(Poll, AnnouncesEveryMessageOfABurstAfterAQuietWait) {
+// Two messages within one tick of the clock that stamps the directory leave
+// one stamp: a message that came after the listing and kept the stamp is
+// announced all the same (here its stamp is put back as such a clock would
+// leave it).
+TEST(Poll, AnnouncesAMessageThatLeftTheInboxStampAsItWas) {
   const VeskHome home;
-  constexpr int kBurst = 200;
-  std::thread sender([&home] {
+  const fs::path inbox = home.perches() / "p1" / "inbox";
+  std::thread sender([&] {
     wait_until_listening(home, "p1");
-    std::this_thread::sleep_for(milliseconds(2200));  // past any "changed just now"
-    for (int i = 0; i < kBurst; ++i) {
-      home.write(home.perches() / "p1" / "inbox" / ("m" + std::to_string(i)), "hi");
-      std::this_thread::sleep_for(milliseconds(2));
-    }
+    std::this_thread::sleep_for(milliseconds(2200));  // the inbox's stamp is old by now
+    home.write(inbox / "m1", "hi");
+    const auto stamp = fs::last_write_time(inbox);
+    std::this_thread::sleep_for(milliseconds(700));  // m1 listed and announced
+    home.write(inbox / "m2", "hi");
+    fs::last_write_time(inbox, stamp);
   });
   const VeskRun run =
       home.run({"poll", "p1", "listen", "--pulse-interval", "3"}, {}, milliseconds(20000));
   sender.join();
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.code, 0) << run.err;
-  for (int i = 0; i < kBurst; ++i) {
-    const std::string event = "file=\"m" + std::to_string(i) + "\">";
+  for (const char* name : {"m1", "m2"}) {
+    const std::string event = std::string("file=\"") + name + "\">";
     const std::size_t at = run.out.find(event);
-    EXPECT_NE(at, std::string::npos) << event << " missing";
+    EXPECT_NE(at, std::string::npos) << run.out;
     if (at != std::string::npos) {
-      EXPECT_EQ(run.out.find(event, at + 1), std::string::npos) << event;
+      EXPECT_EQ(run.out.find(event, at + 1), std::string::npos) << run.out;
     }
   }
 }
