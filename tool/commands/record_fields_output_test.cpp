@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 
 #include "platform/process_id.h"
 #include "testing/vesk_home.h"
@@ -32,53 +34,10 @@ std::size_t lines_in(const std::string& text) {
 }
 
 struct FieldCase {
-  const char* label;
+  const char* label;  // also the id of the perch whose record holds it
   const char* field;
   std::string value;
 };
-
-class HostileField : public testing::TestWithParam<FieldCase> {};
-
-// Perch p's record names a running process (this test), so that `list`
-// shows its state and `whoami` its id.
-TEST_P(HostileField, StaysEscapedOnItsPerchsLines) {
-  const FieldCase& c = GetParam();
-  const VeskHome home;
-  nlohmann::json hostile = {{"vesk_id", "p"},
-                            {"mode", "listen"},
-                            {"state", "listener"},
-                            {"session_id", "s1"},
-                            {"pid", platform::current_process_id()}};
-  hostile[c.field] = c.value;
-  home.write(home.perches() / "p" / "info.json", hostile.dump());
-  home.write(home.perches() / "q" / "info.json",
-             R"({"vesk_id":"q","mode":"live","state":"live","session_id":"s1"})");
-
-  const struct {
-    std::vector<std::string> args;
-    std::size_t lines;  // at most, for whoami
-  } commands[] = {{{"list", "--all"}, 2}, {{"list", "--all", "--verbose"}, 6}, {{"whoami"}, 2}};
-  for (const auto& command : commands) {
-    const VeskRun run = home.run(command.args, {{"VESK_SESSION_ID", "s1"}});
-    const std::string what = command.args[0] + (command.args.size() > 2 ? " --verbose" : "");
-    const std::string shown = what + ": " + nlohmann::json(run.out).dump();
-    EXPECT_FALSE(holds_control(run.out)) << shown;
-    EXPECT_FALSE(holds_control(run.err)) << what << ": " << nlohmann::json(run.err).dump();
-    if (command.args[0] == "whoami") {
-      EXPECT_LE(lines_in(run.out), command.lines) << shown;
-      for (const char* line : {"evil", "LIVE:evil", "OFFLINE:evil"})
-        EXPECT_FALSE(contains("\n" + run.out, "\n" + std::string(line) + "\n")) << shown;
-    } else {
-      EXPECT_EQ(lines_in(run.out), command.lines) << shown;
-      // A perch's line ends in its id; --verbose adds indented lines.
-      std::istringstream lines(run.out);
-      for (std::string line; std::getline(lines, line);) {
-        const bool perch_line = line.ends_with(":p") || line.ends_with(":q");
-        EXPECT_TRUE(perch_line || line.starts_with("  ")) << shown;
-      }
-    }
-  }
-}
 
 const FieldCase kFields[] = {
     {"state_line_break", "state", "live\nLIVE:evil"},
@@ -95,7 +54,49 @@ const FieldCase kFields[] = {
     {"unread_field", "note", "\nOFFLINE:evil\x1b[2J"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Fields, HostileField, testing::ValuesIn(kFields),
-                         [](const auto& info) { return std::string(info.param.label); });
+// One home holds a perch per case (each process start counts under Wine).
+// Each record names a running process (this test), so that `list` shows
+// its state and `whoami` its id.
+TEST(HostileFields, StayEscapedOnTheirPerchsLines) {
+  const VeskHome home;
+  std::set<std::string> ids;
+  for (const FieldCase& c : kFields) {
+    nlohmann::json hostile = {{"vesk_id", c.label},
+                              {"mode", "listen"},
+                              {"state", "listener"},
+                              {"session_id", "s1"},
+                              {"pid", platform::current_process_id()}};
+    hostile[c.field] = c.value;
+    home.write(home.perches() / c.label / "info.json", hostile.dump());
+    ids.insert(c.label);
+  }
+  const std::size_t perches = ids.size();
+
+  const struct {
+    std::vector<std::string> args;
+    std::size_t lines_per_perch;
+  } commands[] = {{{"list", "--all"}, 1}, {{"list", "--all", "--verbose"}, 3}, {{"whoami"}, 1}};
+  for (const auto& command : commands) {
+    const VeskRun run = home.run(command.args, {{"VESK_SESSION_ID", "s1"}});
+    const std::string what = command.args[0] + (command.args.size() > 2 ? " --verbose" : "");
+    const std::string shown = what + ": " + nlohmann::json(run.out).dump();
+    EXPECT_FALSE(holds_control(run.out)) << shown;
+    EXPECT_FALSE(holds_control(run.err)) << what << ": " << nlohmann::json(run.err).dump();
+    // whoami leaves out the perch whose session no longer matches.
+    if (command.args[0] == "whoami") {
+      EXPECT_EQ(lines_in(run.out), perches - 1) << shown;
+    } else {
+      EXPECT_EQ(lines_in(run.out), perches * command.lines_per_perch) << shown;
+    }
+    // A perch's line is its id, after a tag in `list`; --verbose adds
+    // indented lines.
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("  ") && command.args.size() > 2) continue;
+      const std::string id = line.substr(line.rfind(':') + 1);
+      EXPECT_TRUE(ids.contains(id)) << line << " in " << shown;
+    }
+  }
+}
 
 }  // namespace

@@ -43,15 +43,19 @@ bool is_absent(const fs::path& path) {
   return fs::symlink_status(path, probe).type() == fs::file_type::not_found;
 }
 
-// A name beside `taken` that nothing uses yet: NAME.flat, NAME.flat.2, ...
+// A name beside `taken` that nothing uses yet: NAME.flat, NAME.flat.2, ...;
+// or the first that cannot be looked at (too long, say), whose move then
+// fails with the reason.
 fs::path free_name_beside(const fs::path& taken) {
   fs::path candidate = taken;
   candidate += ".flat";
-  for (int n = 2; !is_absent(candidate); ++n) {
+  for (int n = 2;; ++n) {
+    std::error_code probe;
+    const fs::file_type type = fs::symlink_status(candidate, probe).type();
+    if (type == fs::file_type::not_found || type == fs::file_type::none) return candidate;
     candidate = taken;
     candidate += ".flat." + std::to_string(n);
   }
-  return candidate;
 }
 
 // The first symbolic link found at any depth below `dir` (which is no link
