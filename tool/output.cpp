@@ -1,6 +1,9 @@
 #include "output.h"
 
+#include <algorithm>
+
 #include "handoff/contract.h"
+#include "text/control_characters.h"
 
 namespace tool {
 
@@ -35,13 +38,16 @@ Line render(Marker marker, const Subject& s) {
 
 namespace {
 
-bool is_control(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
 std::string hex_byte(unsigned char c) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   return {kDigits[c >> 4], kDigits[c & 0xF]};
+}
+
+// The code point of the control character of `length` bytes at `at`.
+unsigned control_code_point(std::string_view text, std::size_t at, std::size_t length) {
+  const auto first = static_cast<unsigned char>(text[at]);
+  if (length == 1) return first;
+  return ((first & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
 }
 
 }  // namespace
@@ -49,9 +55,14 @@ std::string hex_byte(unsigned char c) {
 std::string attribute_value(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (const std::size_t length = text::control_character_length(text, at)) {
+      quoted +=
+          "&#x" + hex_byte(static_cast<unsigned char>(control_code_point(text, at, length))) + ';';
+      at += length - 1;
+      continue;
+    }
+    switch (const char c = text[at]) {
       case '&':
         quoted += "&amp;";
         break;
@@ -65,11 +76,7 @@ std::string attribute_value(std::string_view text) {
         quoted += "&quot;";
         break;
       default:
-        if (is_control(u)) {
-          quoted += "&#x" + hex_byte(u) + ';';
-        } else {
-          quoted += c;
-        }
+        quoted += c;
     }
   }
   return quoted;
@@ -83,13 +90,16 @@ std::string message_event(std::string_view perch, std::string_view file) {
 std::string printable(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (is_control(u) || c == '\\') {
-      shown += "\\x" + hex_byte(u);
-    } else {
-      shown += c;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::size_t length =
+        std::max<std::size_t>(text::control_character_length(text, at), text[at] == '\\' ? 1 : 0);
+    if (length == 0) {
+      shown += text[at];
+      continue;
     }
+    for (std::size_t i = 0; i < length; ++i)
+      shown += "\\x" + hex_byte(static_cast<unsigned char>(text[at + i]));
+    at += length - 1;
   }
   return shown;
 }

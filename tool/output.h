@@ -60,12 +60,14 @@ Line render(Marker marker, const Subject& subject);
 // can end the line or the attribute early.
 std::string message_event(std::string_view perch, std::string_view file);
 
-// `text` as an XML attribute value: &, <, >, " and control characters as
-// character references.
+// `text` as an XML attribute value: &, <, >, " and control characters
+// (text/control_characters.h) as character references.
 std::string attribute_value(std::string_view text);
 
-// `text` for a diagnostic line: control characters and backslashes as \xNN
-// escapes, so that a name from the file system stays on its line.
+// `text` for a line of output: control characters (C1 ones too) and
+// backslashes as \xNN escapes, byte by byte, so that a name from the file
+// system or a field of a record stays on its line and sends the terminal
+// nothing.
 std::string printable(std::string_view text);
 
 class Output {

@@ -1,4 +1,4 @@
-// Passing a request to stop (SIGINT, SIGTERM, SIGHUP) on to a program run in
+// Passing a request to stop (kStopSignals) on to a program run in
 // the background, so that it ends on its own path and cleans up.
 #pragma once
 

@@ -1,5 +1,6 @@
-// Requests from outside to stop: SIGINT, SIGTERM and SIGHUP on POSIX;
-// Ctrl-C, Ctrl-Break and closing the console on Windows. While a
+// Requests from outside to stop: SIGINT, SIGTERM, SIGHUP and SIGQUIT on
+// POSIX (kStopSignals); Ctrl-C, Ctrl-Break and closing the console on
+// Windows. SIGKILL and SIGSTOP cannot be taken. While a
 // StopSignals exists they do not end the process at once but come out of
 // `wait_for`, so that the tool can give back what it holds and end on its
 // normal path.
@@ -14,6 +15,14 @@
 #endif
 
 namespace platform {
+
+#ifndef _WIN32
+// The signals that ask a process to stop, from a terminal (Ctrl-C,
+// Ctrl-\\, a hangup) or another process: each ends the tool, the suite and
+// the check command on their normal paths, with their clean-up, and is
+// passed on as it came.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+#endif
 
 class StopSignals {
  public:
@@ -51,7 +60,7 @@ class StopSignals {
 #endif
 };
 
-// "SIGTERM", "SIGINT", ...
+// "SIGTERM", "SIGINT", ... for a request to stop; "signal N" for another.
 std::string stop_signal_name(int signal);
 
 // The exit status of a process that ended on a request to stop, as shells

@@ -8,7 +8,7 @@ namespace platform {
 
 StopSignals::StopSignals() {
   sigemptyset(&signals_);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+  for (const int signal : kStopSignals)
     sigaddset(&signals_, signal);
   pthread_sigmask(SIG_BLOCK, &signals_, &previous_mask_);
 }
@@ -38,6 +38,8 @@ std::string stop_signal_name(int signal) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
   }
   return "signal " + std::to_string(signal);
 }

@@ -1,6 +1,6 @@
 // Running a program on this process's standard streams, tied to it: it is
 // asked to end (SIGTERM) when this process ends in any way, and the first
-// request to stop that reaches this process (SIGINT, SIGTERM, SIGHUP) is
+// request to stop that reaches this process (kStopSignals) is
 // passed on to it once; later ones are not. POSIX only.
 //
 // Linux sends a parent-death signal each time a thread of the parent

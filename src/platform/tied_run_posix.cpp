@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/detail/parent_death_posix.h"
+#include "platform/stop_signals.h"
 #include "platform/tied_run.h"
 
 namespace platform {
@@ -16,8 +17,9 @@ std::error_code run_tied(const std::filesystem::path& program, const std::vector
   // request can slip between a look and the wait.
   sigset_t waited;
   ::sigemptyset(&waited);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD})
+  for (int signal : kStopSignals)
     ::sigaddset(&waited, signal);
+  ::sigaddset(&waited, SIGCHLD);
   ::sigprocmask(SIG_BLOCK, &waited, nullptr);
   ProcessOptions options{program, args, {}, std::nullopt};
   pid_t pid = 0;

@@ -1,5 +1,5 @@
-// What the suite does when it is interrupted (POSIX: SIGINT, SIGTERM or
-// SIGHUP; Windows: Ctrl-C, Ctrl-Break or closing the console): it ends every
+// What the suite does when it is interrupted (POSIX: SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT; Windows: Ctrl-C, Ctrl-Break or closing the console): it ends every
 // running tool and everything the tools started, removes the temporary
 // directories of the running scenario (keeps them under --keep-failed-dirs,
 // saying where), says that the run was interrupted and by what, and exits

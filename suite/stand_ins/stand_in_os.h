@@ -14,7 +14,7 @@ namespace stand_in {
 std::filesystem::path own_executable(const char* argv0);
 std::int64_t own_process_id();
 
-// From here on a request to stop (POSIX: SIGINT, SIGTERM, SIGHUP; Windows:
+// From here on a request to stop (POSIX: SIGINT, SIGTERM, SIGHUP, SIGQUIT; Windows:
 // the console's control events) waits for wait_for_stop_request rather
 // than ending the process.
 void hold_stop_requests();

@@ -17,7 +17,7 @@ namespace {
 sigset_t stop_signals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})  // as the tool takes them
     sigaddset(&signals, signal);
   return signals;
 }

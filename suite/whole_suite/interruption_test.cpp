@@ -84,7 +84,8 @@ TEST_P(InterruptedSuite, EndsItsToolsRemovesItsDirectoriesAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedSuite,
                          testing::Values(Interruption{"SIGINT", SIGINT, 130},
                                          Interruption{"SIGTERM", SIGTERM, 143},
-                                         Interruption{"SIGHUP", SIGHUP, 129}),
+                                         Interruption{"SIGHUP", SIGHUP, 129},
+                                         Interruption{"SIGQUIT", SIGQUIT, 131}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Under nohup the suite keeps ignoring hangups, as its parent asked.

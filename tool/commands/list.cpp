@@ -3,17 +3,28 @@
 #include <iostream>
 
 #include "commands/commands.h"
+#include "output.h"
 #include "perches/perch.h"
 
 namespace tool {
 namespace {
 
+// The state as the perch's tag, escaped: another process wrote it, and a
+// line break or an escape sequence in it would forge lines of the listing
+// or reach the terminal.
 std::string tag_of(const Perch& perch, bool online) {
   if (!online) return "OFFLINE";
   std::string tag = text_field(perch.record, "state", "perch");
-  std::transform(tag.begin(), tag.end(), tag.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return tag;
+  std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) {
+    return c < 0x80 ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+  });
+  return printable(tag);
+}
+
+// The whole record on one line: JSON's escapes for every control character
+// and everything beyond ASCII.
+std::string record_line(const nlohmann::json& record) {
+  return record.dump(-1, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace);
 }
 
 // --here: the record's project_history names the current directory's repo.
@@ -46,7 +57,7 @@ int run_list(const cli::commands::List& options, const Invocation& run) {
     ++shown;
     std::cout << tag_of(perch, online) << ':' << perch.id << '\n';
     if (options.verbose) {
-      std::cout << "  " << perch.record.dump() << "\n  pending: " << pending_count(perch.dir)
+      std::cout << "  " << record_line(perch.record) << "\n  pending: " << pending_count(perch.dir)
                 << '\n';
     }
   }

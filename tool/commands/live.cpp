@@ -2,7 +2,9 @@
 // records only: it starts no background process, so nothing it starts can
 // outlive a caller that never stops the agent.
 #include <algorithm>
+#include <chrono>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "commands/commands.h"
@@ -33,36 +35,68 @@ bool set_state(const fs::path& dir, std::string_view state, std::string& error) 
   return write_record(dir, read.record, error);
 }
 
+// How long `live stop` waits for an agent's perch lock: its holders keep it
+// for a moment, and a lock held for good must not keep the others of
+// --all from being stopped.
+constexpr auto kStopLockPatience = std::chrono::seconds(5);
+
+int could_not_stop(const std::string& id, const std::string& why) {
+  std::cerr << "live stop: could not stop live agent " << id << ": " << why << '\n';
+  return 1;
+}
+
+int no_live_agent(const std::string& id) {
+  std::cerr << "live stop: no live agent '" << id << "'\n";
+  return 1;
+}
+
+// Stops the agent whose perch `record` is, in place; what it did, for the
+// line that says so, or nullopt when the perch keeps no agent.
+std::optional<std::string> stop_agent(nlohmann::json& record) {
+  if (text_field(record, "mode") == "live" && !record.contains(kAgentField)) {
+    record["state"] = "offline";
+    return "";
+  }
+  if (!record.contains(kAgentField)) return std::nullopt;
+  if (record_process_running(record)) {
+    // The listener keeps the perch while it listens, and gives it back to
+    // the agent stopped.
+    record[kAgentField] = kAgentStopped;
+    return "; process " + std::to_string(record_pid(record).value_or(0)) +
+           " listens on its perch and gives it back stopped";
+  }
+  // The listener ended without giving the perch back: the agent's again.
+  record[kAgentField] = kAgentStopped;
+  record = agent_record_from(std::move(record));
+  return "";
+}
+
 int stop_one(const std::string& id) {
   const fs::path dir = perches_dir() / id;
   std::error_code probe;
-  if (!fs::is_directory(dir, probe)) {
-    std::cerr << "live stop: no live agent '" << id << "'\n";
-    return 1;
-  }
+  if (!fs::is_directory(dir, probe)) return no_live_agent(id);
   std::string error;
+  std::string done;
   {
-    const auto lock = lock_perch(dir, error);
-    RecordRead read = lock ? read_record(dir) : RecordRead{};
-    if (!lock || read.state == RecordRead::State::malformed) {
-      std::cerr << "live stop: " << id << ": " << (lock ? read.problem : error) << '\n';
-      return 1;
-    }
-    if (read.state == RecordRead::State::missing || text_field(read.record, "mode") != "live") {
-      std::cerr << "live stop: no live agent '" << id << "'\n";
-      return 1;
-    }
-    read.record["state"] = "offline";
-    if (!write_record(dir, read.record, error)) {
-      std::cerr << "live stop: " << id << ": " << error << '\n';
-      return 1;
-    }
+    const auto give_up = std::chrono::steady_clock::now() + kStopLockPatience;
+    const auto lock = lock_perch(dir, error, [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return std::chrono::steady_clock::now() < give_up;
+    });
+    if (!lock) return could_not_stop(id, error);
+    RecordRead read = read_record(dir);
+    if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
+    if (read.state == RecordRead::State::missing) return no_live_agent(id);
+    const auto stopped = stop_agent(read.record);
+    if (!stopped) return no_live_agent(id);
+    if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
+    done = *stopped;
   }
   std::string psyche_error;
   if (fs::is_directory(nested_psyche_dir(id), probe)) {
     set_state(nested_psyche_dir(id), "offline", psyche_error);  // a missing record is no error
   }
-  std::cout << "stopped live agent " << id << '\n';
+  std::cout << "stopped live agent " << id << done << '\n';
   return 0;
 }
 
@@ -94,6 +128,7 @@ nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead exi
     // has gone (a running one refuses the start): it is an agent's now.
     existing.record["mode"] = "live";
     existing.record["state"] = "live";
+    existing.record.erase(kAgentField);
     drop_process(existing.record);
     return std::move(existing.record);
   }
@@ -121,21 +156,35 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
     return 1;
   }
   std::error_code fs_error;
-  const bool made_perch = !fs::exists(fs::symlink_status(dir, fs_error));
-  fs::create_directories(dir, fs_error);
+  fs::create_directories(dir.parent_path(), fs_error);
   if (fs_error) {
-    std::cerr << "live start: cannot create " << dir.string() << ": " << fs_error.message() << '\n';
+    std::cerr << "live start: cannot create " << dir.parent_path().string() << ": "
+              << fs_error.message() << '\n';
     return 1;
   }
   std::string error;
   {
     const auto lock = lock_perch(dir, error);
-    RecordRead existing = lock ? read_record(dir) : RecordRead{};
+    if (!lock) {
+      std::cerr << "live start: " << error << '\n';
+      return 1;
+    }
+    // Decided under the lock: a poll that claimed the perch while this
+    // start waited made it, and its record and messages are not this
+    // start's to remove.
+    const bool made_perch = !fs::exists(fs::symlink_status(dir, fs_error));
+    fs::create_directories(dir, fs_error);
+    if (fs_error) {
+      std::cerr << "live start: cannot create " << dir.string() << ": " << fs_error.message()
+                << '\n';
+      return 1;
+    }
+    RecordRead existing = read_record(dir);
     if (existing.state == RecordRead::State::malformed) error = existing.problem;
     if (const auto holder = running_holder(existing)) {
       error = "perch " + options.id + " is held by process " + std::to_string(*holder);
     }
-    const bool started = lock && error.empty() && prepare_start(options, run.tool.psyche, error) &&
+    const bool started = error.empty() && prepare_start(options, run.tool.psyche, error) &&
                          lay_out_perch(dir, nullptr, error) &&
                          write_record(dir, live_agent_record(options, std::move(existing)), error);
     if (!started) {
@@ -171,8 +220,11 @@ int run_live_stop(const cli::live::Stop& options, const Invocation&) {
       std::cerr << "live stop: " << error << '\n';
       return 1;
     }
+    // Agents that are live, also those whose perch a listener holds.
     for (const Perch& perch : perches) {
-      if (text_field(perch.record, "state") != "live") continue;
+      if (text_field(perch.record, "state") != "live" &&
+          carried_agent(perch.record) != std::string(kAgentLive))
+        continue;
       if (options.id && perch.id == *options.id) continue;
       status = std::max(status, stop_one(perch.id));
     }

@@ -13,8 +13,8 @@
 #include "handoff/contract.h"
 #include "handoff/pending_handoff.h"
 #include "handoff/same_file.h"
-#include "perches/directory_listing.h"
 #include "perches/ids.h"
+#include "perches/inbox_watch.h"
 #include "perches/listener_registration.h"
 #include "perches/perch.h"
 #include "perches/perch_lock.h"
@@ -98,15 +98,6 @@ int bubble(const PollRun& run, const std::filesystem::path& target) {
 int defer(const PollRun& run, const std::filesystem::path& target) {
   mark(run, Marker::defer, target);
   return run.tool.out.exit_code(Exit::defer, handoff::UNDER_WRAPPER_DEFER_EXIT_CODE);
-}
-
-std::set<std::string> inbox_names(const std::filesystem::path& inbox) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const std::filesystem::path& entry : list_directory(inbox, error)) {
-    names.insert(entry.filename().string());
-  }
-  return names;
 }
 
 // A pulse interval beyond any run's life; also keeps the deadline arithmetic
@@ -258,7 +249,9 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   if (behaviour.poll_consumes_a_waiting_message) {
     if (auto code = faults::consume_a_waiting_message(options, inbox)) return *code;
   }
-  std::set<std::string> announced = inbox_names(inbox);
+  InboxWatch inbox_watch(inbox);
+  std::set<std::string> announced =
+      inbox_watch.names_if_changed().value_or(std::set<std::string>{});
   auto pulse_due = pulse_deadline(options);
   for (bool first = true;; first = false) {
     // The chain root relays to a newer copy, holding the perch meanwhile;
@@ -284,7 +277,9 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
                                 : Clock::duration(kWakeInterval);
     stop.wait_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (stop.received()) continue;
-    for (const std::string& name : inbox_names(inbox)) {
+    const auto names = inbox_watch.names_if_changed();
+    if (!names) continue;
+    for (const std::string& name : *names) {
       if (!announced.insert(name).second) continue;
       std::cout << message_event(options.id, name) << std::flush;
       if (options.once && !behaviour.once_waits_out_the_interval) return 0;

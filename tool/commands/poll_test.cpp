@@ -160,6 +160,38 @@ TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
   EXPECT_TRUE(fs::exists(home.perches() / "p1" / "inbox" / "new.msg"));
 }
 
+// A waiting poll lists its inbox only when the directory's stamp changed.
+// Two messages within one tick of the clock that stamps the directory leave
+// one stamp: a message that came after the listing and kept the stamp is
+// announced all the same (here its stamp is put back as such a clock would
+// leave it).
+TEST(Poll, AnnouncesAMessageThatLeftTheInboxStampAsItWas) {
+  const VeskHome home;
+  const fs::path inbox = home.perches() / "p1" / "inbox";
+  std::thread sender([&] {
+    wait_until_listening(home, "p1");
+    std::this_thread::sleep_for(milliseconds(2200));  // the inbox's stamp is old by now
+    home.write(inbox / "m1", "hi");
+    const auto stamp = fs::last_write_time(inbox);
+    std::this_thread::sleep_for(milliseconds(700));  // m1 listed and announced
+    home.write(inbox / "m2", "hi");
+    fs::last_write_time(inbox, stamp);
+  });
+  const VeskRun run =
+      home.run({"poll", "p1", "listen", "--pulse-interval", "3"}, {}, milliseconds(20000));
+  sender.join();
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.code, 0) << run.err;
+  for (const char* name : {"m1", "m2"}) {
+    const std::string event = std::string("file=\"") + name + "\">";
+    const std::size_t at = run.out.find(event);
+    EXPECT_NE(at, std::string::npos) << run.out;
+    if (at != std::string::npos) {
+      EXPECT_EQ(run.out.find(event, at + 1), std::string::npos) << run.out;
+    }
+  }
+}
+
 struct PendingCase {
   const char* label;
   Env env;
@@ -307,7 +339,7 @@ TEST_P(StopSignal, GivesThePerchBack) {
   EXPECT_EQ(home.record("p1")["state"], "offline");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT));
 
 // The root holds the perch and the copy takes it over as a handoff child;
 // ending the root must end the copy too, and free the perch.

@@ -7,17 +7,25 @@
 #include "handoff/contract.h"
 #include "handoff/manifest.h"
 #include "settings.h"
+#include "text/control_characters.h"
 
 namespace tool {
 namespace {
 
-// How coarse a modification time may be: whole seconds in Windows builds,
-// two seconds on FAT. A rewrite within that of the last one may keep it.
-constexpr auto kTimestampResolution = std::chrono::seconds(2);
-
 std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(
       std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+// Why `install_path` names no copy to hand off to, or nullopt. Relative,
+// it would name a copy in whatever directory the user stands in; a NUL
+// would cut it short to name another file; a line break or an escape
+// sequence, printed in the trampoline's marker, would forge a line of
+// output or reach the terminal.
+std::optional<std::string> install_path_problem(std::string_view install_path) {
+  if (text::holds_control_character(install_path)) return "it holds a control character";
+  if (!path_from_utf8(install_path).is_absolute()) return "it is not an absolute path";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -35,10 +43,15 @@ std::optional<std::filesystem::path> HandoffWatch::read_install_dir(
     return std::nullopt;
   }
   const auto install_path = handoff::extract_install_path(read.value);
-  // A path with NUL in it names no file; cut at the NUL it would name
-  // another one.
-  if (!install_path || install_path->empty() ||
-      install_path->find('\0') != std::string_view::npos) {
+  if (!install_path || install_path->empty()) return std::nullopt;
+  if (const auto problem = install_path_problem(*install_path)) {
+    // Not quoted: markers are found as substrings, and the path's text
+    // could hold one.
+    if (!told_unusable_path_) {
+      std::cerr << "vesk: ignoring the install path in the plugin manifest " << manifest.string()
+                << ": " << *problem << '\n';
+      told_unusable_path_ = true;
+    }
     return std::nullopt;
   }
   return path_from_utf8(*install_path);
@@ -55,7 +68,8 @@ std::optional<std::filesystem::path> HandoffWatch::look_up() {
     stamp_ = stamp;
     std::error_code error;
     const auto modified = std::filesystem::last_write_time(file, error);
-    stamp_may_hide_a_rewrite_ = stamp && (error || reading_began - modified < kTimestampResolution);
+    stamp_may_hide_a_rewrite_ =
+        stamp && (error || reading_began - modified < platform::kModificationTimeResolution);
   }
   if (!install_dir_) return std::nullopt;
 

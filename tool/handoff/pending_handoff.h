@@ -23,9 +23,10 @@ class HandoffWatch {
   explicit HandoffWatch(Installation& installation) : installation_(installation) {}
 
   // The copy to hand off to. A missing, unreadable, oversized or malformed
-  // manifest, no install record of the plugin, an install path that holds
-  // NUL, no executable in the install directory, or the running executable
-  // itself is never one.
+  // manifest, no install record of the plugin, an install path that is not
+  // absolute or holds a control character (NUL included; said once on
+  // stderr), no executable in the install directory, or the running
+  // executable itself is never one.
   std::optional<std::filesystem::path> look_up();
 
  private:
@@ -36,6 +37,7 @@ class HandoffWatch {
   bool stamp_may_hide_a_rewrite_ = false;
   std::optional<std::filesystem::path> install_dir_;
   bool told_too_large_ = false;
+  bool told_unusable_path_ = false;
 };
 
 }  // namespace tool

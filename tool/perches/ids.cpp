@@ -2,6 +2,7 @@
 
 #include "perches/perch_lock.h"
 #include "text/ascii.h"
+#include "text/control_characters.h"
 
 namespace tool {
 namespace {
@@ -20,10 +21,9 @@ std::optional<std::string> invalid_id_reason(std::string_view id) {
   }
   if (id == "." || id == "..") return "an id must not be '.' or '..'";
   for (const char c : id) {
-    const auto u = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || c == ':') return "an id must not contain '/', '\\' or ':'";
-    if (u < 0x20 || u == 0x7F) return "an id must not contain control characters";
   }
+  if (text::holds_control_character(id)) return "an id must not contain control characters";
   if (names_a_lock_file(id)) {
     return "an id must not end in '" + std::string(kLockFileSuffix) +
            "', which names the lock file of the perch beside it";

@@ -16,6 +16,18 @@ constexpr auto kGiveBackPatience = std::chrono::seconds(5);
 std::optional<ListenerRegistration> ListenerRegistration::claim(
     const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
     bool reset_inbox, std::string& error) {
+  if (previous && !names_own_process(*previous)) {
+    // A listener that ended without giving the perch back (killed) leaves
+    // the agent it held in its record: the agent's again.
+    if (previous->contains(kAgentField) && !record_process_running(*previous)) {
+      previous = agent_record_from(std::move(*previous));
+    }
+    // The agent whose perch this is, carried while this process holds it,
+    // so that `live stop` can stop it meanwhile.
+    if (record_online(*previous)) {
+      if (const auto agent = carried_agent(*previous)) record[kAgentField] = *agent;
+    }
+  }
   if (!lay_out_perch_files(dir, reset_inbox, error)) return std::nullopt;
   if (!write_record(dir, record, error)) return std::nullopt;
   return ListenerRegistration(dir, std::move(record), std::move(previous));
@@ -48,7 +60,22 @@ ListenerRegistration::~ListenerRegistration() {
   if (current.state != RecordRead::State::ok || !names_own_process(current.record)) return;
   std::string error;
   if (previous_ && !names_own_process(*previous_) && record_online(*previous_)) {
-    write_record(dir_, *previous_, error);
+    nlohmann::json back = *previous_;
+    // `live stop` stopped the agent while this process held its perch.
+    if (text_field(current.record, kAgentField) == kAgentStopped) {
+      if (record_pid(back)) {
+        back[kAgentField] = kAgentStopped;  // a chain root, which gives it back in turn
+      } else {
+        back["state"] = "offline";
+      }
+    }
+    write_record(dir_, back, error);
+    return;
+  }
+  // The chain root that held the agent's perch before has gone: the agent
+  // gets it back directly.
+  if (current.record.contains(kAgentField)) {
+    write_record(dir_, agent_record_from(std::move(current.record)), error);
     return;
   }
   nlohmann::json offline = record_;

@@ -14,7 +14,8 @@ namespace tool {
 class ListenerRegistration {
  public:
   // Creates the perch where it is missing (inbox, ready, record) and writes
-  // a record naming this process. The inbox is kept as it is, messages
+  // a record naming this process, and the state of the agent whose perch it
+  // is (kAgentField), if any. The inbox is kept as it is, messages
   // included, unless `reset_inbox`. `previous` is the record found there.
   // The caller holds the perch's lock.
   static std::optional<ListenerRegistration> claim(const std::filesystem::path& dir,
@@ -25,7 +26,8 @@ class ListenerRegistration {
   ListenerRegistration(ListenerRegistration&& other) noexcept;
   ListenerRegistration& operator=(ListenerRegistration&&) = delete;
   // Gives the perch back under its lock: to a chain root that is still
-  // running, else the record stays, offline.
+  // running or to a live agent, stopped if `live stop` said so meanwhile;
+  // else the record stays, offline.
   ~ListenerRegistration();
 
   // How the perch is locked to be given back: by default its PerchLock. A

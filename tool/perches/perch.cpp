@@ -69,6 +69,7 @@ constexpr FieldRule kFieldRules[] = {
     {kPidStartField, "a non-negative integer",
      [](const nlohmann::json& v) { return v.is_number_unsigned(); }},
     {"project_history", "an array", [](const nlohmann::json& v) { return v.is_array(); }},
+    {kAgentField, "a string", [](const nlohmann::json& v) { return v.is_string(); }},
 };
 
 // Why `record` cannot be a perch's record, or nullopt.
@@ -197,6 +198,24 @@ bool record_online(const nlohmann::json& record) {
   if (record_pid(record)) return record_process_running(record);
   // A live agent has no process of its own here: it is online until stopped.
   return text_field(record, "state") == "live";
+}
+
+std::optional<std::string> carried_agent(const nlohmann::json& record) {
+  if (record.contains(kAgentField)) return text_field(record, kAgentField);
+  if (!record_pid(record) && text_field(record, "mode") == "live" &&
+      text_field(record, "state") == "live") {
+    return std::string(kAgentLive);
+  }
+  return std::nullopt;
+}
+
+nlohmann::json agent_record_from(nlohmann::json listener_record) {
+  const bool live = text_field(listener_record, kAgentField) == kAgentLive;
+  listener_record["mode"] = "live";
+  listener_record["state"] = live ? "live" : "offline";
+  listener_record.erase(kAgentField);
+  drop_process(listener_record);
+  return listener_record;
 }
 
 bool scan_perches(std::vector<Perch>& perches, std::string& error) {

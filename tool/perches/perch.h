@@ -84,6 +84,25 @@ bool record_process_running(const nlohmann::json& record);
 // agent that has not been stopped.
 bool record_online(const nlohmann::json& record);
 
+// A live agent's perch may be held by a listener (a poll) for a while; the
+// listener's record then carries the agent's state in this field, "live"
+// or, once `live stop` stopped it, "stopped", and the listener gives the
+// perch back to the agent in that state.
+inline constexpr std::string_view kAgentField = "agent";
+inline constexpr std::string_view kAgentLive = "live";
+inline constexpr std::string_view kAgentStopped = "stopped";
+
+// The state of the agent whose perch `record` is: the listener's `agent`
+// field, or a live agent's own record (mode `live`, state `live`, no
+// process); nullopt when the perch keeps no agent that is live or stopped
+// while held.
+std::optional<std::string> carried_agent(const nlohmann::json& record);
+
+// The agent's own record again, from the record of a listener that held
+// its perch: mode `live`, state `live` unless the agent was stopped meanwhile
+// (`offline`), no process.
+nlohmann::json agent_record_from(nlohmann::json listener_record);
+
 // Every perch under the perches directory that has a record, by id; a
 // record that cannot be read is reported on stderr and skipped. False with
 // `error` set when the perches directory exists but cannot be listed.

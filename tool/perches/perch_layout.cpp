@@ -6,13 +6,14 @@ namespace tool {
 
 namespace fs = std::filesystem;
 
-std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error) {
+std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error,
+                                    const std::function<bool()>& keep_waiting) {
   if (auto problem = link_problem(dir)) {
     error = *problem;
     return std::nullopt;
   }
   std::error_code lock_error;
-  auto lock = PerchLock::acquire(dir, lock_error);
+  auto lock = PerchLock::acquire(dir, lock_error, keep_waiting);
   if (!lock) error = "cannot lock " + dir.string() + ": " + lock_error.message();
   return lock;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 namespace tool {
 
 // The perch's lock, or nullopt with `error` saying why: also when the
-// perch lies behind a symbolic link (link_problem).
-std::optional<PerchLock> lock_perch(const std::filesystem::path& dir, std::string& error);
+// perch lies behind a symbolic link (link_problem). With `keep_waiting`, as
+// long as it says (PerchLock::acquire).
+std::optional<PerchLock> lock_perch(const std::filesystem::path& dir, std::string& error,
+                                    const std::function<bool()>& keep_waiting = {});
 
 // Inbox, ready marker and, unless one is there already, `record` (none for
 // a null `record`). The caller holds the perch's lock.

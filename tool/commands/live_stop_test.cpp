@@ -1,0 +1,104 @@
+// `live stop` of an agent whose perch a poll listens on: the poll keeps the
+// perch while it listens, and gives it back stopped, so that the agent is
+// not live again when the poll ends.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/vesk_home.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+using namespace tool_testing;
+
+const Env kGuard = {{"KIV_TRAMPOLINE_GUARD", "1"}};
+
+struct StopCase {
+  const char* label;
+  std::vector<std::string> stop;
+  // The poll relays to a newer copy, which holds the perch as a handoff
+  // child and gives it back to the poll, which gives it back to the agent.
+  bool relayed;
+};
+
+class StopWhileAPollListens : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopWhileAPollListens, TheAgentStaysStoppedWhenThePollEnds) {
+  const VeskHome home;
+  ASSERT_EQ(home.run({"live", "start", "a"}).code, 0);
+  auto poll = home.start({"poll", "a", "listen", "--pulse-interval", "3"}, kGuard);
+  ASSERT_TRUE(wait_until([&] { return home.record("a").contains("pid"); }));
+  int poll_pid = home.record("a")["pid"].get<int>();
+  if (GetParam().relayed) {
+    const int root_pid = poll_pid;
+    home.write_manifest(home.install_copy("inst").parent_path());
+    ASSERT_TRUE(wait_until([&] {
+      const auto record = home.record("a");
+      poll_pid = record.contains("pid") ? record["pid"].get<int>() : 0;
+      return poll_pid != 0 && poll_pid != root_pid;
+    }));
+  }
+
+  const VeskRun stop = home.run(GetParam().stop);
+  EXPECT_EQ(stop.code, 0) << stop.err;
+  EXPECT_TRUE(contains(stop.out, "stopped live agent a")) << stop.out;
+  EXPECT_TRUE(contains(stop.out, "process " + std::to_string(poll_pid))) << stop.out;
+  EXPECT_EQ(home.record("a")["pid"], poll_pid) << "the poll's claim must stand";
+
+  const VeskRun ended = poll.get();
+  EXPECT_EQ(ended.code, 0) << ended.err;
+  EXPECT_TRUE(contains(ended.out, "PULSE_TRIGGER")) << ended.out;
+  const VeskRun list = home.run({"list", "--all"});
+  EXPECT_TRUE(contains(list.out, "OFFLINE:a")) << list.out;
+  EXPECT_FALSE(contains(list.out, "LIVE:a")) << list.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StopWhileAPollListens,
+                         testing::Values(StopCase{"by_id", {"live", "stop", "a"}, false},
+                                         StopCase{"all", {"live", "stop", "--all"}, false},
+                                         StopCase{"relayed", {"live", "stop", "a"}, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A poll that ended without giving the perch back (killed) leaves a record
+// naming a process that has gone; the agent it kept is still stopped.
+TEST(StopAfterAKilledPoll, StopsTheAgentItsRecordCarries) {
+  const VeskHome home;
+  home.write(home.perches() / "a" / "info.json", nlohmann::json{{"vesk_id", "a"},
+                                                                {"mode", "listen"},
+                                                                {"state", "listener"},
+                                                                {"pid", 2147483646},
+                                                                {"agent", "live"}}
+                                                     .dump());
+  const VeskRun stop = home.run({"live", "stop", "--all"});
+  EXPECT_EQ(stop.code, 0) << stop.err;
+  EXPECT_TRUE(contains(stop.out, "stopped live agent a")) << stop.out;
+  EXPECT_EQ(home.record("a")["mode"], "live");
+  EXPECT_EQ(home.record("a")["state"], "offline");
+}
+
+#ifndef _WIN32
+// --all stops every agent it can, names each one it could not, and then
+// fails.
+TEST(StopAll, ReportsEachAgentItCouldNotStop) {
+  const VeskHome home;
+  for (const char* id : {"a", "b", "c"})
+    ASSERT_EQ(home.run({"live", "start", id}).code, 0);
+  for (const char* id : {"b", "c"}) {
+    const fs::path lock = home.perches() / (std::string(id) + ".lock");
+    fs::remove(lock);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  }
+  const VeskRun stop = home.run({"live", "stop", "--all"}, {}, std::chrono::seconds(10));
+  EXPECT_FALSE(stop.timed_out);
+  EXPECT_EQ(stop.code, 1) << stop.err;
+  EXPECT_TRUE(contains(stop.out, "stopped live agent a")) << stop.out;
+  EXPECT_TRUE(contains(stop.err, "could not stop live agent b")) << stop.err;
+  EXPECT_TRUE(contains(stop.err, "could not stop live agent c")) << stop.err;
+}
+#endif
+
+}  // namespace
