@@ -166,6 +166,11 @@ TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
 // announced all the same (here its stamp is put back as such a clock would
 // leave it).
 TEST(Poll, AnnouncesAMessageThatLeftTheInboxStampAsItWas) {
+#ifdef _WIN32
+  // The C++ library sets file times through _wutime, which cannot open a
+  // directory; the stamp's rule is the same code on both sides.
+  GTEST_SKIP() << "a directory's modification time cannot be set back here";
+#endif
   const VeskHome home;
   const fs::path inbox = home.perches() / "p1" / "inbox";
   std::thread sender([&] {

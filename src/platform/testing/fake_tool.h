@@ -30,6 +30,14 @@ inline constexpr std::chrono::milliseconds kShortLimit{500};
 #else
 inline constexpr std::chrono::milliseconds kShortLimit{300};
 #endif
+// Long enough for a program to start two generations of copies and write
+// the last one's id (under Wine each start takes up to a second on a busy
+// machine), still far short of kLong.
+#ifdef _WIN32
+inline constexpr std::chrono::milliseconds kTreeLimit{4000};
+#else
+inline constexpr std::chrono::milliseconds kTreeLimit = kShortLimit;
+#endif
 
 // The command that starts a process which holds the run's output pipes and
 // sleeps for the milliseconds given; fake_tool prints its id.
