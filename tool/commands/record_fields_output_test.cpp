@@ -77,7 +77,9 @@ TEST(HostileFields, StayEscapedOnTheirPerchsLines) {
     std::size_t lines_per_perch;
   } commands[] = {{{"list", "--all"}, 1}, {{"list", "--all", "--verbose"}, 3}, {{"whoami"}, 1}};
   for (const auto& command : commands) {
-    const VeskRun run = home.run(command.args, {{"VESK_SESSION_ID", "s1"}});
+    VeskRun run = home.run(command.args, {{"VESK_SESSION_ID", "s1"}});
+    run.out = lf_only(run.out);
+    run.err = lf_only(run.err);
     const std::string what = command.args[0] + (command.args.size() > 2 ? " --verbose" : "");
     const std::string shown = what + ": " + nlohmann::json(run.out).dump();
     EXPECT_FALSE(holds_control(run.out)) << shown;

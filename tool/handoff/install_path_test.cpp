@@ -50,7 +50,8 @@ TEST_P(UnusableInstallPath, IsNoHandoff) {
   home.write(home.path() / ".claude/plugins/installed_plugins.json", manifest);
   const CurrentDirectory here(home.path());
 
-  const VeskRun list = home.run({"list"});
+  VeskRun list = home.run({"list"});
+  list.err = lf_only(list.err);
   EXPECT_EQ(list.code, 0) << list.err;
   EXPECT_FALSE(contains(list.err, "HANDOFF")) << list.err;
   EXPECT_TRUE(contains(list.err, "ignoring")) << list.err;

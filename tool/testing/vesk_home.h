@@ -31,6 +31,18 @@ struct VeskRun {
   std::string err;
 };
 
+// `text` with each CR LF as LF: on Windows the tool writes its streams in
+// text mode, and a test that looks for a stray CR must not count those.
+inline std::string lf_only(std::string text) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
 inline std::string manifest_for(const fs::path& install_dir) {
   return handoff::plugin_manifest_json(install_dir);
 }
