@@ -1,5 +1,5 @@
-// Files that several processes share: atomic replacement, the file lock and
-// file stamps.
+// Files that several processes share: atomic replacement, the file lock,
+// file stamps and capped reads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
 #include "platform/file_stamp.h"
+#include "platform/regular_file.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace {
@@ -59,6 +60,37 @@ TEST_F(SharedFiles, AStampChangesWithTheSizeAndIsNoneForAMissingFile) {
   EXPECT_EQ(platform::file_stamp(path("manifest")), before) << "an unchanged file, a new stamp";
   write(path("manifest"), "{\"plugins\":{}}");
   EXPECT_NE(platform::file_stamp(path("manifest")), before);
+}
+
+// A read takes the whole file up to its cap, and holds memory for what it
+// read, not for the cap: the check command keeps every scenario's report,
+// each read under a 16 MiB cap.
+TEST_F(SharedFiles, ACappedReadTakesTheFileUpToTheCapAndHoldsOnlyItsBytes) {
+  constexpr std::size_t kCap = 4096;
+  const struct {
+    std::size_t size;
+    platform::RegularFileRead::Status status;
+    std::size_t kept;
+  } cases[] = {
+      {0, platform::RegularFileRead::Status::ok, 0},
+      {10, platform::RegularFileRead::Status::ok, 10},
+      {kCap, platform::RegularFileRead::Status::ok, kCap},
+      {kCap + 1, platform::RegularFileRead::Status::too_large, kCap},
+      {3 * kCap, platform::RegularFileRead::Status::too_large, kCap},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = path("file");
+    ASSERT_FALSE(platform::replace_file_atomically(file, std::string(c.size, 'x')));
+    const platform::RegularFileRead read = platform::read_regular_file(file, kCap);
+    EXPECT_EQ(read.status, c.status) << c.size << " bytes";
+    EXPECT_EQ(read.bytes, std::string(c.kept, 'x')) << c.size << " bytes";
+  }
+
+  const fs::path report = path("report");
+  ASSERT_FALSE(platform::replace_file_atomically(report, std::string(300, 'r')));
+  const platform::RegularFileRead read = platform::read_regular_file(report, std::size_t{16} << 20);
+  EXPECT_EQ(read.bytes.size(), 300u);
+  EXPECT_LT(read.bytes.capacity(), std::size_t{4096}) << "a 300-byte file read under a 16 MiB cap";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/regular_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #ifdef _WIN32
@@ -23,6 +25,29 @@ class RegularFileCategory final : public std::error_category {
   std::string message(int) const override { return "not a regular file"; }
 };
 
+// The buffer a read starts with: the file's size as it was, and a byte
+// more, which shows that it grew or went beyond the cap. Sized from the
+// file, not the cap, so that a small file read under a large cap holds no
+// more memory than it needs.
+std::size_t first_buffer_size(std::uintmax_t file_size, std::size_t max_bytes) {
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(file_size, max_bytes)) + 1;
+}
+
+// Makes room for more when the `have` bytes read fill `bytes` (the file grew
+// since its size was taken), doubling up to the cap and a byte; false when
+// the buffer is full at that size, so that the read stops.
+bool grow_if_full(std::string& bytes, std::size_t have, std::size_t max_bytes) {
+  if (have < bytes.size()) return true;
+  if (have > max_bytes) return false;
+  bytes.resize(std::min(max_bytes + 1, have * 2));
+  return true;
+}
+
+void keep_read_bytes(RegularFileRead& read, std::size_t have, std::size_t max_bytes) {
+  read.bytes.resize(std::min(have, max_bytes));
+  if (have > max_bytes) read.status = RegularFileRead::Status::too_large;
+}
+
 }  // namespace
 
 std::error_code not_a_regular_file() {
@@ -42,17 +67,22 @@ RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t
   if (type != std::filesystem::file_type::regular)
     return {RegularFileRead::Status::not_regular, {}, {}};
   std::ifstream in(file, std::ios::binary);
-  read.bytes.resize(max_bytes + 1);
-  in.read(read.bytes.data(), static_cast<std::streamsize>(read.bytes.size()));
-  if (!in.is_open() || in.bad()) {
+  if (!in.is_open()) {
     return {RegularFileRead::Status::failed, {}, std::make_error_code(std::errc::io_error)};
   }
-  read.bytes.resize(static_cast<std::size_t>(in.gcount()));
-  read.status = RegularFileRead::Status::ok;
-  if (read.bytes.size() > max_bytes) {
-    read.bytes.resize(max_bytes);
-    read.status = RegularFileRead::Status::too_large;
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(file, size_error);
+  read.bytes.resize(first_buffer_size(size_error ? 0 : size, max_bytes));
+  std::size_t have = 0;
+  while (in && grow_if_full(read.bytes, have, max_bytes)) {
+    in.read(read.bytes.data() + have, static_cast<std::streamsize>(read.bytes.size() - have));
+    have += static_cast<std::size_t>(in.gcount());
   }
+  if (in.bad()) {
+    return {RegularFileRead::Status::failed, {}, std::make_error_code(std::errc::io_error)};
+  }
+  read.status = RegularFileRead::Status::ok;
+  keep_read_bytes(read, have, max_bytes);
   return read;
 }
 
@@ -81,9 +111,9 @@ RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t
     read.status = RegularFileRead::Status::not_regular;
   } else {
     read.status = RegularFileRead::Status::ok;
-    read.bytes.resize(max_bytes + 1);
+    read.bytes.resize(first_buffer_size(static_cast<std::uintmax_t>(info.st_size), max_bytes));
     std::size_t have = 0;
-    while (have < read.bytes.size()) {
+    while (grow_if_full(read.bytes, have, max_bytes)) {
       const ssize_t got = ::read(fd, read.bytes.data() + have, read.bytes.size() - have);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
@@ -93,13 +123,7 @@ RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t
       if (got == 0) break;
       have += static_cast<std::size_t>(got);
     }
-    if (read.status == RegularFileRead::Status::ok) {
-      read.bytes.resize(have);
-      if (have > max_bytes) {
-        read.bytes.resize(max_bytes);
-        read.status = RegularFileRead::Status::too_large;
-      }
-    }
+    if (read.status == RegularFileRead::Status::ok) keep_read_bytes(read, have, max_bytes);
   }
   ::close(fd);
   return read;
