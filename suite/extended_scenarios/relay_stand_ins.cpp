@@ -181,14 +181,15 @@ void relaying_chain_root_passes_each_request_to_stop_on() {
   GTEST_SKIP() << "Windows: a request to stop reaches a relaying chain root and its copy as a "
                   "console control event, which the suite cannot send to its tools";
 #else
-  const auto home = fixtures::make_sandbox_home();
+  // A home each: a root that starts while its home's manifest names the
+  // copy another root relays to would rightly relay to that copy too.
+  std::vector<fixtures::SandboxHome> homes;
   std::vector<fixtures::ScenarioDir> install_dirs;
   std::vector<fixtures::BackgroundTool> roots;
-  // One after another: each root relays to the copy the manifest names
-  // while it listens, so each is registered before the next is installed.
   for (const StopRequest& request : kStopRequests) {
+    homes.push_back(fixtures::make_sandbox_home());
     install_dirs.push_back(fixtures::ScenarioDir::create());
-    roots.push_back(relaying_root(home.path(), install_dirs.back().path(),
+    roots.push_back(relaying_root(homes.back().path(), install_dirs.back().path(),
                                   "relay-" + std::string(request.id), "600", "slow-to-stop"));
     wait_for_stand_in_start(roots.back(), install_dirs.back().path());
   }
