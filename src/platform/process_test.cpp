@@ -48,6 +48,7 @@ using namespace std::string_literals;
 
 using platform_testing::kLong;
 using platform_testing::kShortLimit;
+using platform_testing::kTreeLimit;
 
 struct Runner {
   const char* name;
@@ -260,7 +261,7 @@ TEST_P(RunProcess, TimeLimitEndsTheToolAndKeepsWhatItWrote) {
 TEST_P(RunProcess, TimeLimitEndsEverythingTheToolStarted) {
   const auto start = Clock::now();
   const ProcessResult result =
-      run({kLeaveHoldingThePipes, ms(kLong), "sleep", ms(kLong)}, {}, kShortLimit);
+      run({kLeaveHoldingThePipes, ms(kLong), "sleep", ms(kLong)}, {}, kTreeLimit);
   EXPECT_LT(Clock::now() - start, kLong / 2);
   EXPECT_TRUE(result.timed_out);
   const WatchedProcess left(result.out);

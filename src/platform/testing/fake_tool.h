@@ -30,9 +30,9 @@ inline constexpr std::chrono::milliseconds kShortLimit{500};
 #else
 inline constexpr std::chrono::milliseconds kShortLimit{300};
 #endif
-// Long enough for a program to start two generations of copies and write
-// the last one's id (under Wine each start takes up to a second on a busy
-// machine), still far short of kLong.
+// Long enough for a program to start copies of itself and write their id
+// (under Wine a start takes up to a second on a busy machine), still far
+// short of kLong.
 #ifdef _WIN32
 inline constexpr std::chrono::milliseconds kTreeLimit{4000};
 #else
