@@ -23,17 +23,6 @@ namespace {
 using namespace tool_testing;
 using std::chrono::milliseconds;
 
-// Every line of `text`.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 // A run ended on its own, with an exit code, as a tool that neither crashed
 // nor hung does.
 void expect_ended_normally(const VeskRun& run, const std::string& what) {
@@ -104,6 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 #ifndef _WIN32
+
+// Every line of `text`.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
 
 // --- files that are not regular files -------------------------------------
 
