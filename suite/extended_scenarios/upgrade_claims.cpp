@@ -10,8 +10,8 @@
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
-#include "extended_scenarios/newer_build.h"
 #include "fixtures/background_tool.h"
+#include "fixtures/handoff_fixtures.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/scenario_dir.h"
 #include "handoff/contract.h"
@@ -75,7 +75,7 @@ std::vector<Poll> mixed_round(const std::filesystem::path& home, const std::stri
 void older_and_newer_polls_started_together_admit_one_listener() {
   const auto home = fixtures::make_sandbox_home();
   const auto install_dir = fixtures::ScenarioDir::create();
-  const auto newer = install_newer_build(install_dir.path());
+  const auto newer = fixtures::copy_tool_into(install_dir.path());
   // Either build may be the first to claim: the rounds take turns.
   for (int round = 1; round <= kRounds; ++round) {
     const bool newer_first = round % 2 == 1;
@@ -99,7 +99,7 @@ void newer_build_takes_over_perch_of_killed_older_listener() {
   constexpr std::string_view id = "upgrade-killed-listener";
   const auto home = fixtures::make_sandbox_home();
   const auto install_dir = fixtures::ScenarioDir::create();
-  const auto newer = install_newer_build(install_dir.path());
+  const auto newer = fixtures::copy_tool_into(install_dir.path());
   fixtures::BackgroundTool listener(listen_once(home.path(), id, {"--pulse-interval", "60"}),
                                     "killed listener (running build)", "failed to start vesk poll");
   wait_for_registration(listener, home.path(), id);

@@ -9,9 +9,9 @@
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
-#include "extended_scenarios/newer_build.h"
 #include "fixtures/background_tool.h"
 #include "fixtures/file_steps.h"
+#include "fixtures/handoff_fixtures.h"
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
 #include "fixtures/scenario_dir.h"
@@ -64,7 +64,7 @@ void older_root_relays_to_newer_copy() {
   wait_for_registration(root, home.path(), id);
   for (std::string_view message : kWaitingMessages)
     fixtures::write_file(inbox / message, "message");
-  const auto copy = install_newer_build(home.path(), install_dir.path());
+  const auto copy = fixtures::install_newer_copy(home.path(), install_dir.path());
   wait_for_held_takeover(root, home.path(), id);
   // The running build reads the newer copy's record and lock.
   const auto refused = listen_once(home.path(), id, {"--pulse-interval", "1"})
@@ -107,10 +107,10 @@ void older_root_relays_on_when_newer_copy_bubbles() {
       listen_once(home.path(), id, {"--pulse-interval", kRelayPulseSeconds}),
       "chain root (running build)", "failed to start vesk poll");
   wait_for_registration(root, home.path(), id);
-  install_newer_build(home.path(), newer_dir.path());
+  fixtures::install_newer_copy(home.path(), newer_dir.path());
   wait_for_takeover(root, home.path(), id);
   // A third build: the newer build again, installed elsewhere.
-  const auto newest = install_newer_build(home.path(), newest_dir.path());
+  const auto newest = fixtures::install_newer_copy(home.path(), newest_dir.path());
   const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
   const std::string bubble = std::string(handoff::kBubbleTag) + std::string(id);
   check(contains(result.err, bubble),
@@ -137,7 +137,7 @@ void stopped_older_root_ends_its_newer_copy() {
   fixtures::BackgroundTool root(listen_once(home.path(), id, {"--pulse-interval", "600"}),
                                 "chain root (running build)", "failed to start vesk poll");
   wait_for_registration(root, home.path(), id);
-  const auto copy = install_newer_build(home.path(), install_dir.path());
+  const auto copy = fixtures::install_newer_copy(home.path(), install_dir.path());
   wait_for_takeover(root, home.path(), id);
   const auto ended = root.terminate("failed to end vesk poll");
   // The newer build itself asks for the perch: it must find it free.
