@@ -43,11 +43,10 @@ std::string hex_byte(unsigned char c) {
   return {kDigits[c >> 4], kDigits[c & 0xF]};
 }
 
-// The code point of the control character of `length` bytes at `at`.
-unsigned control_code_point(std::string_view text, std::size_t at, std::size_t length) {
-  const auto first = static_cast<unsigned char>(text[at]);
-  if (length == 1) return first;
-  return ((first & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
+// As few hex digits as it takes, at least two.
+std::string hex_code_point(char32_t c) {
+  std::string digits = c > 0xFF ? hex_byte(static_cast<unsigned char>(c >> 8)) : "";
+  return digits + hex_byte(static_cast<unsigned char>(c & 0xFF));
 }
 
 }  // namespace
@@ -56,9 +55,8 @@ std::string attribute_value(std::string_view text) {
   std::string quoted;
   quoted.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (const std::size_t length = text::control_character_length(text, at)) {
-      quoted +=
-          "&#x" + hex_byte(static_cast<unsigned char>(control_code_point(text, at, length))) + ';';
+    if (const std::size_t length = text::escaped_character_length(text, at)) {
+      quoted += "&#x" + hex_code_point(text::escaped_code_point(text, at, length)) + ';';
       at += length - 1;
       continue;
     }
@@ -92,7 +90,7 @@ std::string printable(std::string_view text) {
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
     const std::size_t length =
-        std::max<std::size_t>(text::control_character_length(text, at), text[at] == '\\' ? 1 : 0);
+        std::max<std::size_t>(text::escaped_character_length(text, at), text[at] == '\\' ? 1 : 0);
     if (length == 0) {
       shown += text[at];
       continue;

@@ -60,14 +60,15 @@ Line render(Marker marker, const Subject& subject);
 // can end the line or the attribute early.
 std::string message_event(std::string_view perch, std::string_view file);
 
-// `text` as an XML attribute value: &, <, >, " and control characters
-// (text/control_characters.h) as character references.
+// `text` as an XML attribute value: &, <, >, " and the characters that
+// text/control_characters.h escapes as character references.
 std::string attribute_value(std::string_view text);
 
-// `text` for a line of output: control characters (C1 ones too) and
-// backslashes as \xNN escapes, byte by byte, so that a name from the file
-// system or a field of a record stays on its line and sends the terminal
-// nothing.
+// `text` for a line of output: the characters that
+// text/control_characters.h escapes (controls, line separators,
+// bidirectional formatting) and backslashes as \xNN escapes, byte by byte,
+// so that a name from the file system or a field of a record stays on its
+// line, reads in its own order and sends the terminal nothing.
 std::string printable(std::string_view text);
 
 class Output {
