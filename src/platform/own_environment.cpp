@@ -11,6 +11,7 @@
 #else
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 
 extern char** environ;
 #endif
@@ -44,10 +45,12 @@ std::vector<std::string> own_variable_names() {
   return names;
 }
 
-void remove_own_variable(const std::string& name) {
-  const std::wstring wide = widen(name, CP_UTF8);
-  ::SetEnvironmentVariableW(wide.c_str(), nullptr);  // what CreateProcessW hands on
-  ::_wputenv_s(wide.c_str(), L"");                   // what the C runtime's getenv reads
+void remove_own_variables(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::wstring wide = widen(name, CP_UTF8);
+    ::SetEnvironmentVariableW(wide.c_str(), nullptr);  // what CreateProcessW hands on
+    ::_wputenv_s(wide.c_str(), L"");                   // what the C runtime's getenv reads
+  }
 }
 #else
 std::vector<std::string> own_variable_names() {
@@ -59,8 +62,17 @@ std::vector<std::string> own_variable_names() {
   return names;
 }
 
-void remove_own_variable(const std::string& name) {
-  ::unsetenv(name.c_str());
+// unsetenv looks through the whole environment for each name; this keeps
+// the entries of the other names, in order, as unsetenv does, and drops
+// the rest in one pass.
+void remove_own_variables(const std::vector<std::string>& names) {
+  const std::unordered_set<std::string_view> removed(names.begin(), names.end());
+  char** kept = environ;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!removed.contains(text.substr(0, text.find('=')))) *kept++ = *entry;
+  }
+  *kept = nullptr;
 }
 #endif
 

@@ -12,9 +12,10 @@ namespace platform {
 // its per-drive current directories, "=C:", left out).
 std::vector<std::string> own_variable_names();
 
-// Takes variable `name` out of this process's environment, so that no child
-// started afterwards inherits it. The environment is shared by every
-// thread: call it only while the process has one.
-void remove_own_variable(const std::string& name);
+// Takes the variables `names` out of this process's environment, so that
+// no child started afterwards inherits them, in one pass over it (a caller
+// may hold thousands). The environment is shared by every thread: call it
+// only while the process has one.
+void remove_own_variables(const std::vector<std::string>& names);
 
 }  // namespace platform

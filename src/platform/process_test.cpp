@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/own_environment.h"
 #include "platform/process_liveness.h"
 #include "platform/temp_dir.h"
 #include "platform/testing/fake_tool.h"
@@ -244,6 +245,26 @@ TEST_P(RunProcess, ChildSeesTheSuitesEnvironmentWithTheAdditions) {
   // The additions exist in the child only.
   EXPECT_EQ(::getenv("FIXTURES_TEST_ADDED"), nullptr);
   EXPECT_STREQ(::getenv("FIXTURES_TEST_REPLACED"), "old");
+}
+
+// Variables taken out are gone for this process and its children; the
+// others stay, and a name that is not there changes nothing.
+TEST(OwnEnvironment, RemovedVariablesAreGoneAndTheOthersStay) {
+  for (const char* name : {"OWN_TEST_A", "OWN_TEST_B", "OWN_TEST_C", "OWN_TEST_D"})
+    ::setenv(name, name, 1);
+  platform::remove_own_variables({"OWN_TEST_B", "OWN_TEST_D", "OWN_TEST_MISSING"});
+  EXPECT_STREQ(::getenv("OWN_TEST_A"), "OWN_TEST_A");
+  EXPECT_EQ(::getenv("OWN_TEST_B"), nullptr);
+  EXPECT_STREQ(::getenv("OWN_TEST_C"), "OWN_TEST_C");
+  EXPECT_EQ(::getenv("OWN_TEST_D"), nullptr);
+  const std::vector<std::string> names = platform::own_variable_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "OWN_TEST_B"), 0);
+  ProcessResult result;
+  ASSERT_FALSE(platform::run_process({"/bin/sh", {"-c", "env | grep ^OWN_TEST_"}, {}, std::nullopt},
+                                     result));
+  EXPECT_EQ(result.out, "OWN_TEST_A=OWN_TEST_A\nOWN_TEST_C=OWN_TEST_C\n");
+  ::unsetenv("OWN_TEST_A");
+  ::unsetenv("OWN_TEST_C");
 }
 #endif
 

@@ -61,9 +61,7 @@ void print_version() {
 
 // Once, at the start: the caller's variables that no tool run gets.
 void say_left_out(const std::vector<std::string>& names) {
-  std::string list;
-  for (const std::string& name : names)
-    list += (list.empty() ? "" : ", ") + name;
+  const std::string list = fixtures::left_out_list(names);
   std::fprintf(stderr,
                "%s: the tool runs leave out the caller's %s (--pass-env=NAME passes one on)\n",
                std::string(suite::scenario_set_name()).c_str(), list.c_str());

@@ -186,3 +186,47 @@ TEST(XmlReport, StaysWellFormedWhateverTheToolWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller whose variables have names that a shell would run, and a tool
+// in a folder whose name holds a line break, bytes that are not UTF-8 and
+// an escape sequence: the notice names each variable on its one line, and
+// the printed command, pasted into sh, runs the tool as the scenario did
+// and nothing else.
+TEST(HostileCaller, ThePastedCommandRunsTheToolAndNothingElse) {
+  const ReportFiles files;
+  const fs::path folder = files.path("tools\n\xFF\xFE \x1B[0m $(touch PWNED)");
+  fs::create_directory(folder);
+  fs::copy_file(FAULT_TABLE_TOOL_EXE, folder / "vesk");
+  const platform::EnvAdditions caller = {{"VESK_REFERENCE_FAULT", "pulse-on-stderr"},
+                                         {"VESK_$(touch PWNED)", "1"},
+                                         {"VESK_A;touch PWNED;:", "1"},
+                                         {"VESK_B\nC", "1"},
+                                         {"VESK_", "1"}};
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(
+      run, {{"--tool=" + (folder / "vesk").string(), "--pass-env=VESK_REFERENCE_FAULT",
+             "--keep-failed-dirs", "--gtest_filter=" + std::string(kFailing)},
+            caller,
+            {}});
+  ASSERT_EQ(run.result.exit_code, 1) << run.result.out << run.result.err;
+  const std::string notice = line_after("\n" + run.result.err, "handoff_integration: ");
+  for (const char* shown :
+       {"\"VESK_$(touch PWNED)\"", "\"VESK_A;touch PWNED;:\"", "\"VESK_B\\x0AC\"", "VESK_ ("})
+    EXPECT_NE(notice.find(shown), std::string::npos) << shown << " not in: " << notice;
+  const std::string command = line_after(run.result.out, "  tool command: ");
+  ASSERT_FALSE(command.empty()) << run.result.out;
+  platform::ProcessResult pasted;
+  ASSERT_FALSE(
+      platform::run_process({"/bin/sh",
+                             {"-c", "cd '" + files.dir.path().string() + "' && " + command},
+                             caller,
+                             std::chrono::seconds(60)},
+                            pasted));
+  EXPECT_EQ(pasted.exit_code, 0) << command << "\n" << pasted.err;
+  EXPECT_NE(pasted.err.find("PULSE_TRIGGER"), std::string::npos) << command << "\n" << pasted.err;
+  EXPECT_FALSE(fs::exists(files.path("PWNED"))) << command;
+}
+
+}  // namespace

@@ -82,8 +82,8 @@ std::error_code FaultyLauncher::relay(const std::filesystem::path& copy,
     }
     case LauncherFault::relay_fresh_environment:
       // The root has read them already; its copy starts without them.
-      platform::remove_own_variable(std::string(handoff::kKivHome));
-      platform::remove_own_variable(std::string(kSessionIdVariable));
+      platform::remove_own_variables(
+          {std::string(handoff::kKivHome), std::string(kSessionIdVariable)});
       return inner_.relay(copy, args, exit_code, stop);
     default:
       return inner_.relay(copy, args, exit_code, stop);
