@@ -39,10 +39,10 @@ void clear_notes() {
 
 namespace {
 
-// A value of several lines (a command on Windows) keeps its later lines
-// under the key, indented further.
+// A value of several lines (a command on Windows) starts on a line of its
+// own and keeps its lines under the key, indented further.
 std::string indented(const std::string& value) {
-  std::string out;
+  std::string out = value.find('\n') == std::string::npos ? "" : "\n    ";
   for (char c : value) {
     out += c;
     if (c == '\n') out += "    ";
@@ -50,7 +50,25 @@ std::string indented(const std::string& value) {
   return out;
 }
 
+// Back over continuation bytes to the start of the character at `at`.
+std::size_t character_start(std::string_view text, std::size_t at) {
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+    --at;
+  return at;
+}
+
+std::string cut_said(std::string_view text, std::size_t limit) {
+  const std::size_t cut = character_start(text, limit);
+  return std::string(text.substr(0, cut)) + " [cut: " + std::to_string(text.size() - cut) +
+         " more bytes]";
+}
+
 }  // namespace
+
+std::string excerpt(std::string_view text) {
+  if (text.size() <= kExcerptBytes) return std::string(text);
+  return cut_said(text, kExcerptBytes);
+}
 
 // Raw texts (a tool's output in a check's message, paths) reach this point
 // undecoded: the report escapes what its XML form cannot hold, and says so.
@@ -59,6 +77,7 @@ void fail(std::string_view message, std::source_location where) {
   if (!notes.empty()) report += "\n";
   for (const auto& [key, value] : notes)
     report += "\n  " + key + ": " + indented(value);
+  if (report.size() > kReportBytes) report = cut_said(report, kReportBytes);
   bool escaped = false;
   report = xml_safe(report, escaped);
   if (escaped) report += "\n  " + std::string(kXmlEscapesSaid);
@@ -78,10 +97,7 @@ std::string describe(std::string_view text) {
 
 std::string describe_cut(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return describe(text);
-  std::size_t cut = limit;
-  // Back up over continuation bytes to the start of the character.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-    --cut;
+  const std::size_t cut = character_start(text, limit);
   return describe(text.substr(0, cut)) + " [cut: " + std::to_string(text.size() - cut) +
          " more bytes]";
 }

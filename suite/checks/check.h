@@ -81,6 +81,16 @@ void clear_notes();
 // readable.
 std::string describe_cut(std::string_view text, std::size_t limit);
 
+// What a tool wrote, as a check's message quotes it: the whole text up to
+// kExcerptBytes, beyond them that much (cut at a character) and the cut
+// said, so that a tool that floods its streams cannot flood the report.
+inline constexpr std::size_t kExcerptBytes = 2000;
+std::string excerpt(std::string_view text);
+
+// The most of a failure report (message and notes) that a failure
+// records; beyond it the report is cut, the cut said.
+inline constexpr std::size_t kReportBytes = 64 * 1024;
+
 inline bool contains(std::string_view text, std::string_view marker) {
   return text.find(marker) != std::string_view::npos;
 }

@@ -30,7 +30,7 @@ std::string round_summary(const std::vector<fixtures::CapturedResult>& results) 
   std::string text;
   for (std::size_t i = 0; i < results.size(); ++i) {
     text += "\n  poll " + std::to_string(i + 1) + ": exit code " + std::to_string(results[i].code) +
-            ", stderr='" + results[i].err + "'";
+            ", stderr='" + suite::excerpt(results[i].err) + "'";
   }
   return text;
 }

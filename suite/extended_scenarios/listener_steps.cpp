@@ -32,7 +32,7 @@ std::string relay_marker(std::string_view id, const std::filesystem::path& copy)
 
 std::string streams_so_far(const fixtures::BackgroundTool& tool) {
   const fixtures::ToolOutput so_far = tool.output();
-  return "stderr='" + so_far.err + "' stdout='" + so_far.out + "'";
+  return "stderr='" + suite::excerpt(so_far.err) + "' stdout='" + suite::excerpt(so_far.out) + "'";
 }
 
 void wait_for_registration(fixtures::BackgroundTool& tool, const std::filesystem::path& home,

@@ -29,7 +29,7 @@ std::string summary(const std::vector<fixtures::CapturedResult>& results) {
   std::string text;
   for (std::size_t i = 0; i < results.size(); ++i) {
     text += "\n  poll " + std::to_string(i + 1) + ": exit code " + std::to_string(results[i].code) +
-            ", stderr='" + results[i].err + "'";
+            ", stderr='" + suite::excerpt(results[i].err) + "'";
   }
   return text;
 }
@@ -79,11 +79,11 @@ void killed_listener_perch_is_taken_over() {
   suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
                "a poll must take over the perch of a listener that was killed outright; got "
                "stderr='" +
-                   next.err + "'");
+                   suite::excerpt(next.err) + "'");
   suite::check_eq(next.code, 0,
                   "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
                   "stderr='" +
-                      next.err + "' stdout='" + next.out + "'");
+                      suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
 }
 
 // A record names its listener by pid and start time. The suite cannot make
@@ -116,11 +116,11 @@ void record_naming_a_reused_pid_does_not_refuse_the_next_poll() {
                "a record names its listener by pid and start time: a poll must take over the "
                "perch of a killed listener whose pid now names a process that started later; got "
                "stderr='" +
-                   next.err + "'");
+                   suite::excerpt(next.err) + "'");
   suite::check_eq(next.code, 0,
                   "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
                   "stderr='" +
-                      next.err + "' stdout='" + next.out + "'");
+                      suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
   later.terminate("failed to end vesk poll");
 }
 

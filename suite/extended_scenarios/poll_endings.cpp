@@ -88,7 +88,7 @@ void poll_ends_as_once_and_its_interval_say() {
   suite::check(result.code == 0 && suite::contains(result.out, handoff::kPulseTrigger),
                "a poll without --once must end with PULSE_TRIGGER on stdout and exit 0 once its "
                "interval passes with no new message; got exit code " +
-                   std::to_string(result.code) + ", stdout='" + result.out + "'");
+                   std::to_string(result.code) + ", stdout='" + suite::excerpt(result.out) + "'");
 }
 
 }  // namespace scenarios

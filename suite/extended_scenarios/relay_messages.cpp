@@ -56,8 +56,8 @@ void messages_survive_chain_root_relay() {
   for (const Message& message : {kWaiting[0], kWaiting[1], kArriving}) {
     suite::check(fixtures::exists(inbox / message.file),
                  "inbox/" + std::string(message.file) + ", " + std::string(message.when) +
-                     ", must survive the relay; stderr='" + result.err + "' stdout='" + result.out +
-                     "'");
+                     ", must survive the relay; stderr='" + suite::excerpt(result.err) +
+                     "' stdout='" + suite::excerpt(result.out) + "'");
   }
 }
 

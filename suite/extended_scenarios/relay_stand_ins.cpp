@@ -99,12 +99,13 @@ void chain_root_ends_with_the_exit_code_of_its_copy() {
   auto root = relaying_root(home.path(), install_dir.path(), id, "3",
                             "exits " + std::to_string(kStandInExitCode));
   const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
-  suite::check(
-      !stand_in_starts(install_dir.path()).empty(),
-      "the chain root must run the copy installed while it listens; stderr='" + result.err + "'");
+  suite::check(!stand_in_starts(install_dir.path()).empty(),
+               "the chain root must run the copy installed while it listens; stderr='" +
+                   suite::excerpt(result.err) + "'");
   suite::check_eq(result.code, kStandInExitCode,
                   "the chain root must end with the exit code of its copy (" +
-                      std::to_string(kStandInExitCode) + "); stderr='" + result.err + "'");
+                      std::to_string(kStandInExitCode) + "); stderr='" +
+                      suite::excerpt(result.err) + "'");
 }
 
 void chain_root_holds_its_perch_while_its_copy_starts() {
@@ -124,7 +125,7 @@ void chain_root_holds_its_perch_while_its_copy_starts() {
   suite::check(suite::contains(next.err, handoff::kDuplicateMarker),
                "while the copy a chain root relays to has started but not registered, the perch "
                "must stay taken: a new poll must be refused with DUPLICATE:; got stderr='" +
-                   next.err + "'");
+                   suite::excerpt(next.err) + "'");
   root.wait(kEndLimit, "failed to wait for vesk poll");
 }
 
@@ -142,10 +143,10 @@ void ended_chain_root_waits_for_its_copy_and_does_not_exit_0() {
   suite::check(fixtures::exists(stand_in_end_marker(install_dir.path())),
                "a chain root that is ended while it relays must wait for its copy to end (the "
                "copy takes a second after the request to stop) before it ends itself; stderr='" +
-                   ended.err + "'");
-  suite::check_ne(
-      ended.code, 0,
-      "a chain root that was ended while it relays must not exit 0; stderr='" + ended.err + "'");
+                   suite::excerpt(ended.err) + "'");
+  suite::check_ne(ended.code, 0,
+                  "a chain root that was ended while it relays must not exit 0; stderr='" +
+                      suite::excerpt(ended.err) + "'");
 #endif
 }
 
@@ -202,10 +203,11 @@ void relaying_chain_root_passes_each_request_to_stop_on() {
                  "a chain root that is ended by " + name +
                      " while it relays must pass it on and wait for its copy to end before it "
                      "ends itself; stderr='" +
-                     ended.err + "'");
+                     suite::excerpt(ended.err) + "'");
     suite::check_ne(ended.code, 0,
                     "a chain root that was ended by " + name +
-                        " while it relays must not exit 0; stderr='" + ended.err + "'");
+                        " while it relays must not exit 0; stderr='" + suite::excerpt(ended.err) +
+                        "'");
   }
 #endif
 }
@@ -244,7 +246,7 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
     suite::check(suite::contains(call, given.line),
                  "the copy a chain root relays to must receive " + std::string(given.what) + " ('" +
                      given.line.substr(0, given.line.size() - 1) + "'); it got:\n" + call +
-                     "stderr='" + result.err + "'");
+                     "stderr='" + suite::excerpt(result.err) + "'");
   }
 }
 

@@ -30,12 +30,13 @@ void ending_relaying_chain_root_ends_its_copy() {
   suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
                "once a relaying chain root has been ended, a new poll of its perch must not be "
                "refused within " +
-                   std::to_string(kFreedLimit.count()) + " s; got stderr='" + next.err +
-                   "'; chain root stderr='" + ended.err + "'");
+                   std::to_string(kFreedLimit.count()) + " s; got stderr='" +
+                   suite::excerpt(next.err) + "'; chain root stderr='" + suite::excerpt(ended.err) +
+                   "'");
   suite::check_eq(next.code, 0,
                   "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
                   "stderr='" +
-                      next.err + "' stdout='" + next.out + "'");
+                      suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
 }
 
 }  // namespace scenarios

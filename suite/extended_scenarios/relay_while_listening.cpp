@@ -34,14 +34,15 @@ void chain_root_relays_to_copy_installed_while_listening() {
   const std::string marker = relay_marker(id, copy);
   check(contains(result.err, marker),
         "the chain root must report its relay to the copy installed while it listens: '" + marker +
-            "'; got stderr='" + result.err + "' stdout='" + result.out + "'");
+            "'; got stderr='" + suite::excerpt(result.err) + "' stdout='" +
+            suite::excerpt(result.out) + "'");
   check(contains(result.out, handoff::kPulseTrigger),
-        "the copy's PULSE_TRIGGER must reach the chain root's stdout; got stdout='" + result.out +
-            "' stderr='" + result.err + "'");
+        "the copy's PULSE_TRIGGER must reach the chain root's stdout; got stdout='" +
+            suite::excerpt(result.out) + "' stderr='" + suite::excerpt(result.err) + "'");
   suite::check_eq(result.code, 0,
                   "the chain root must end with its copy's exit code (0 after its pulse); "
                   "stderr='" +
-                      result.err + "'");
+                      suite::excerpt(result.err) + "'");
 }
 
 void chain_root_relays_on_when_its_copy_bubbles() {
@@ -59,18 +60,19 @@ void chain_root_relays_on_when_its_copy_bubbles() {
   const std::string bubble = std::string(handoff::kBubbleTag) + std::string(id);
   check(contains(result.err, bubble),
         "the copy must bubble the still newer copy up to its chain root with '" + bubble +
-            "'; got stderr='" + result.err + "'");
+            "'; got stderr='" + suite::excerpt(result.err) + "'");
   const std::string marker = relay_marker(id, newest);
   check(contains(result.err, marker),
         "the chain root must relay on to the copy its copy bubbled up: '" + marker +
-            "'; got stderr='" + result.err + "' stdout='" + result.out + "'");
+            "'; got stderr='" + suite::excerpt(result.err) + "' stdout='" +
+            suite::excerpt(result.out) + "'");
   check(contains(result.out, handoff::kPulseTrigger),
         "the newest copy's PULSE_TRIGGER must reach the chain root's stdout; got stdout='" +
-            result.out + "' stderr='" + result.err + "'");
+            suite::excerpt(result.out) + "' stderr='" + suite::excerpt(result.err) + "'");
   suite::check_eq(result.code, 0,
                   "the chain root must end with the newest copy's exit code, never the bubble's "
                   "42; stderr='" +
-                      result.err + "'");
+                      suite::excerpt(result.err) + "'");
 }
 
 }  // namespace scenarios

@@ -88,11 +88,11 @@ void unreaped_listener_does_not_refuse_the_next_poll() {
   suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
                "a listener that has ended but is not yet reaped by its parent (a zombie) must not "
                "refuse the next poll; got stderr='" +
-                   next.err + "'");
+                   suite::excerpt(next.err) + "'");
   suite::check_eq(next.code, 0,
                   "the poll that took the perch over must end normally (0 on PULSE_TRIGGER); "
                   "stderr='" +
-                      next.err + "' stdout='" + next.out + "'");
+                      suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
 #endif
 }
 

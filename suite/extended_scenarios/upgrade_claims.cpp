@@ -31,7 +31,8 @@ std::string round_summary(const std::vector<Poll>& polls) {
   std::string text;
   for (std::size_t i = 0; i < polls.size(); ++i) {
     text += "\n  poll " + std::to_string(i + 1) + " (" + polls[i].build + "): exit code " +
-            std::to_string(polls[i].result.code) + ", stderr='" + polls[i].result.err + "'";
+            std::to_string(polls[i].result.code) + ", stderr='" +
+            suite::excerpt(polls[i].result.err) + "'";
   }
   return text;
 }
@@ -111,11 +112,11 @@ void newer_build_takes_over_perch_of_killed_older_listener() {
   suite::check(!suite::contains(next.err, handoff::kDuplicateMarker),
                "the newer build must take over the perch of a listener of the running build that "
                "was killed outright (it reads the running build's record); got stderr='" +
-                   next.err + "'");
+                   suite::excerpt(next.err) + "'");
   suite::check_eq(next.code, 0,
                   "the newer build's poll that took the perch over must end normally (0 on "
                   "PULSE_TRIGGER); stderr='" +
-                      next.err + "' stdout='" + next.out + "'");
+                      suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
 }
 
 }  // namespace scenarios

@@ -73,28 +73,28 @@ void older_root_relays_to_newer_copy() {
   check(contains(refused.err, handoff::kDuplicateMarker),
         "while the newer copy listens on perch " + std::string(id) +
             ", a poll of the running build must be refused with DUPLICATE:; got exit code " +
-            std::to_string(refused.code) + ", stderr='" + refused.err + "'");
+            std::to_string(refused.code) + ", stderr='" + suite::excerpt(refused.err) + "'");
   fixtures::write_file(inbox / kArrivingMessage, "message");
   const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
   const std::string marker = relay_marker(id, copy);
   check(contains(result.err, marker),
         "the running build's chain root must report its relay to "
         "the newer copy: '" +
-            marker + "'; got stderr='" + result.err + "'");
+            marker + "'; got stderr='" + suite::excerpt(result.err) + "'");
   check(contains(result.out, std::string(kArrivingMessage)) &&
             contains(result.out, handoff::kPulseTrigger),
         "the newer copy's output (the message that arrived while it listened, then its "
         "PULSE_TRIGGER) must reach the chain root's stdout; got stdout='" +
-            result.out + "' stderr='" + result.err + "'");
+            suite::excerpt(result.out) + "' stderr='" + suite::excerpt(result.err) + "'");
   suite::check_eq(result.code, 0,
                   "the running build's chain root must end with the newer copy's exit code (0 "
                   "after its pulse); stderr='" +
-                      result.err + "'");
+                      suite::excerpt(result.err) + "'");
   for (std::string_view message : {kWaitingMessages[0], kWaitingMessages[1], kArrivingMessage}) {
     check(fixtures::exists(inbox / message),
           "inbox/" + std::string(message) +
               " must survive the relay from the running build to the newer copy; stderr='" +
-              result.err + "'");
+              suite::excerpt(result.err) + "'");
   }
 }
 
@@ -115,19 +115,20 @@ void older_root_relays_on_when_newer_copy_bubbles() {
   const std::string bubble = std::string(handoff::kBubbleTag) + std::string(id);
   check(contains(result.err, bubble),
         "the newer copy must bubble the third build up to the running build's chain root with '" +
-            bubble + "'; got stderr='" + result.err + "'");
+            bubble + "'; got stderr='" + suite::excerpt(result.err) + "'");
   const std::string marker = relay_marker(id, newest);
   check(contains(result.err, marker),
         "the running build's chain root must take the newer copy's exit code 42 as a bubble and "
         "relay on to the third build: '" +
-            marker + "'; got stderr='" + result.err + "' stdout='" + result.out + "'");
+            marker + "'; got stderr='" + suite::excerpt(result.err) + "' stdout='" +
+            suite::excerpt(result.out) + "'");
   check(contains(result.out, handoff::kPulseTrigger),
         "the third build's PULSE_TRIGGER must reach the chain root's stdout; got stdout='" +
-            result.out + "' stderr='" + result.err + "'");
+            suite::excerpt(result.out) + "' stderr='" + suite::excerpt(result.err) + "'");
   suite::check_eq(result.code, 0,
                   "the running build's chain root must end with the third build's exit code, "
                   "never the bubble's 42; stderr='" +
-                      result.err + "'");
+                      suite::excerpt(result.err) + "'");
 }
 
 void stopped_older_root_ends_its_newer_copy() {
@@ -146,12 +147,12 @@ void stopped_older_root_ends_its_newer_copy() {
   check(!contains(next.err, handoff::kDuplicateMarker),
         "once the running build's relaying chain root has been ended, its newer copy must end "
         "too: a poll of the newer build must not be refused within " +
-            std::to_string(kFreedLimit.count()) + " s; got stderr='" + next.err +
-            "'; chain root stderr='" + ended.err + "'");
+            std::to_string(kFreedLimit.count()) + " s; got stderr='" + suite::excerpt(next.err) +
+            "'; chain root stderr='" + suite::excerpt(ended.err) + "'");
   suite::check_eq(next.code, 0,
                   "the poll of the newer build that took the perch over must end normally (0 on "
                   "PULSE_TRIGGER); stderr='" +
-                      next.err + "' stdout='" + next.out + "'");
+                      suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
 }
 
 }  // namespace scenarios

@@ -25,7 +25,8 @@ void handoff_child_env_bypasses_duplicate_guard() {
                            .args({"poll", id, "listen", "--once", "--pulse-interval", "2"})
                            .run("failed to run control vesk poll");
   check(contains(control.err, handoff::kDuplicateMarker),
-        "control run must emit DUPLICATE (validates guard works); got: " + control.err);
+        "control run must emit DUPLICATE (validates guard works); got: " +
+            suite::excerpt(control.err));
   suite::check_eq(control.code, 1, "control run must exit 1 on DUPLICATE");
 
   const auto home_b = fixtures::make_sandbox_home();
@@ -35,10 +36,10 @@ void handoff_child_env_bypasses_duplicate_guard() {
                           .args({"poll", id, "listen", "--once", "--pulse-interval", "2"})
                           .run("failed to run fix vesk poll");
   check(!contains(bypass.err, handoff::kDuplicateMarker),
-        "with VESK_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: " + bypass.err);
+        "with VESK_HANDOFF_CHILD=1, DUPLICATE must NOT appear; got: " + suite::excerpt(bypass.err));
   suite::check_ne(bypass.code, 1,
                   "with bypass, exit must not be 1 (DUPLICATE); got code=" +
-                      std::to_string(bypass.code) + " stderr=" + bypass.err);
+                      std::to_string(bypass.code) + " stderr=" + suite::excerpt(bypass.err));
 }
 
 void handoff_child_does_not_wipe_inbox() {
@@ -52,7 +53,8 @@ void handoff_child_does_not_wipe_inbox() {
                           .args({"poll", id, "listen", "--once", "--pulse-interval", "2"})
                           .run("failed to run vesk poll");
   suite::check_ne(result.code, 1,
-                  "exit code must not be 1 \u2014 bypass may have failed; stderr: " + result.err);
+                  "exit code must not be 1 \u2014 bypass may have failed; stderr: " +
+                      suite::excerpt(result.err));
   check(fixtures::exists(listener / "inbox" / "foo.msg"),
         "inbox/foo.msg must survive handoff child spawn (no --setup in argv)");
   check(fixtures::exists(listener / "inbox" / "bar.msg"),
@@ -71,10 +73,11 @@ void handoff_child_defers_via_sentinel_exit_code() {
                           .run("failed to run vesk poll");
   suite::check_eq(result.code, handoff::HANDOFF_DEFER_EXIT_CODE,
                   "Fix D: handoff-child must exit with HANDOFF_DEFER_EXIT_CODE (42), got code=" +
-                      std::to_string(result.code) + " stderr=" + result.err +
-                      " stdout=" + result.out);
+                      std::to_string(result.code) + " stderr=" + suite::excerpt(result.err) +
+                      " stdout=" + suite::excerpt(result.out));
   const std::string tag = std::string(handoff::kBubbleTag) + std::string(id);
-  check(contains(result.err, tag), "Fix D: stderr must contain '" + tag + "'; got: " + result.err);
+  check(contains(result.err, tag),
+        "Fix D: stderr must contain '" + tag + "'; got: " + suite::excerpt(result.err));
   const std::string marker = std::string(handoff::kHandoffMarker) + std::string(id) +
                              std::string(handoff::kRelayTargetInfix);
   check(!contains(result.err, marker),

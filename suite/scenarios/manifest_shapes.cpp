@@ -108,7 +108,8 @@ void check_copy_found_in_each_manifest_shape(const fs::path& home, const fs::pat
               contains(result.err, fixtures::path_text(copy_dir)),
           "a manifest with " + std::string(shape.name) +
               " names the copy to hand off to: expected 'HANDOFF: trampoline ->' and " +
-              fixtures::path_text(copy_dir) + " on stderr; got stderr='" + result.err + "'");
+              fixtures::path_text(copy_dir) + " on stderr; got stderr='" +
+              suite::excerpt(result.err) + "'");
   }
 }
 
@@ -123,7 +124,7 @@ void check_own_directory_in_each_spelling(const fs::path& home, const fs::path& 
     check(!contains(result.err, handoff::kTrampolineMarker) && result.code == 0,
           "no handoff when the first install record names the running tool's own directory (" +
               std::string(spelling.name) + ") and a second one a copy; got exit code " +
-              std::to_string(result.code) + ", stderr: " + result.err);
+              std::to_string(result.code) + ", stderr: " + suite::excerpt(result.err));
   }
 }
 

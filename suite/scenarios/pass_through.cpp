@@ -33,21 +33,22 @@ void handoff_none_when_manifest_missing_passes_through() {
   const auto result = run_list(home);
   suite::check_eq(result.code, 0);
   check(!contains(result.err, "trampoline"),
-        "no trampoline output expected with missing manifest, got: " + result.err);
+        "no trampoline output expected with missing manifest, got: " + suite::excerpt(result.err));
   check(!contains(result.err, handoff::kHandoffMarker),
-        "no HANDOFF marker expected with missing manifest, got: " + result.err);
+        "no HANDOFF marker expected with missing manifest, got: " + suite::excerpt(result.err));
   check(contains(result.err, handoff::kNoOnlineListenersHint),
-        "expected LIST-05 hint in stderr, got: " + result.err);
+        "expected LIST-05 hint in stderr, got: " + suite::excerpt(result.err));
 }
 
 void handoff_none_when_manifest_malformed_passes_through() {
   const auto home = fixtures::make_sandbox_home("NOT JSON");
   const auto result = run_list(home);
   suite::check_eq(result.code, 0);
-  check(!contains(result.err, "trampoline"),
-        "malformed manifest must not produce trampoline output, got: " + result.err);
+  check(
+      !contains(result.err, "trampoline"),
+      "malformed manifest must not produce trampoline output, got: " + suite::excerpt(result.err));
   check(!contains(result.err, handoff::kHandoffMarker),
-        "no HANDOFF marker expected with malformed manifest, got: " + result.err);
+        "no HANDOFF marker expected with malformed manifest, got: " + suite::excerpt(result.err));
 }
 
 void handoff_none_when_kiv_nubrae_missing() {
@@ -56,7 +57,7 @@ void handoff_none_when_kiv_nubrae_missing() {
   const auto result = run_list(home);
   suite::check_eq(result.code, 0);
   check(!contains(result.err, handoff::kHandoffMarker),
-        "no HANDOFF marker expected with missing kiv@nubrae, got: " + result.err);
+        "no HANDOFF marker expected with missing kiv@nubrae, got: " + suite::excerpt(result.err));
 }
 
 void handoff_none_when_installpath_has_no_binary() {
@@ -67,7 +68,8 @@ void handoff_none_when_installpath_has_no_binary() {
   const auto result = run_list(home);
   suite::check_eq(result.code, 0);
   check(!contains(result.err, handoff::kHandoffMarker),
-        "no HANDOFF marker expected when installPath has no vesk.exe, got: " + result.err);
+        "no HANDOFF marker expected when installPath has no vesk.exe, got: " +
+            suite::excerpt(result.err));
 }
 
 void handoff_none_when_installpath_points_to_same_binary() {
@@ -80,7 +82,8 @@ void handoff_none_when_installpath_points_to_same_binary() {
   const auto result = run_list(home);
   suite::check_eq(result.code, 0);
   check(!contains(result.err, handoff::kTrampolineMarker),
-        "HANDOFF marker must not appear when target == current_exe, got: " + result.err);
+        "HANDOFF marker must not appear when target == current_exe, got: " +
+            suite::excerpt(result.err));
   const auto copy_dir = fixtures::ScenarioDir::create();
   fixtures::copy_tool_into(copy_dir.path());
   check_own_directory_in_each_spelling(home.path(), copy_dir.path());

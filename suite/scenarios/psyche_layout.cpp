@@ -46,9 +46,10 @@ void nested_psyche_layout() {
   const fs::path ready = psyche.nested / "ready";
   suite::check(fixtures::exists(ready), "expected nested psyche ready file at " +
                                             suite::describe(fixtures::path_text(ready)) +
-                                            "; stderr=" + stderr_text);
+                                            "; stderr=" + suite::excerpt(stderr_text));
   suite::check(!fixtures::exists(psyche.flat / "info.json"),
-               "legacy flat psyche path must NOT exist for a fresh start; stderr=" + stderr_text);
+               "legacy flat psyche path must NOT exist for a fresh start; stderr=" +
+                   suite::excerpt(stderr_text));
   fixtures::stop_live_agent(home.path(), id);
 }
 
@@ -67,10 +68,10 @@ void psyche_relocate_on_start() {
   const fs::path info = psyche.nested / "info.json";
   suite::check(fixtures::exists(info), "expected migrated info.json at nested path " +
                                            suite::describe(fixtures::path_text(info)) +
-                                           "; stderr=" + stderr_text);
-  suite::check(
-      !fixtures::exists(psyche.flat),
-      "legacy flat psyche perch should have been removed after relocate; stderr=" + stderr_text);
+                                           "; stderr=" + suite::excerpt(stderr_text));
+  suite::check(!fixtures::exists(psyche.flat),
+               "legacy flat psyche perch should have been removed after relocate; stderr=" +
+                   suite::excerpt(stderr_text));
   fixtures::stop_live_agent(home.path(), id);
 }
 

@@ -24,14 +24,15 @@ void under_wrapper_env_causes_exit_2_and_defer_tag() {
           .args({"poll", id, "listen", "--once", "--psyche", "--pulse-interval", "5"})
           .run("failed to run vesk poll");
   suite::check_eq(result.code, handoff::UNDER_WRAPPER_DEFER_EXIT_CODE,
-                  "exit code must be 2 for HANDOFF_DEFER; stderr='" + result.err + "' stdout='" +
-                      result.out + "'");
+                  "exit code must be 2 for HANDOFF_DEFER; stderr='" + suite::excerpt(result.err) +
+                      "' stdout='" + suite::excerpt(result.out) + "'");
   const std::string tag = std::string(handoff::kDeferTag) + std::string(id);
-  check(contains(result.err, tag), "stderr must contain '" + tag + "'; got: " + result.err);
+  check(contains(result.err, tag),
+        "stderr must contain '" + tag + "'; got: " + suite::excerpt(result.err));
   const std::string marker = std::string(handoff::kHandoffMarker) + std::string(id) +
                              std::string(handoff::kRelayTargetInfix);
   check(!contains(result.err, marker),
-        "stderr must NOT contain stdio-relay '" + marker + "'; got: " + result.err);
+        "stderr must NOT contain stdio-relay '" + marker + "'; got: " + suite::excerpt(result.err));
 }
 
 void under_wrapper_env_without_handoff_polls_normally() {
@@ -42,12 +43,13 @@ void under_wrapper_env_without_handoff_polls_normally() {
                                  "--psyche", "--pulse-interval", "2"})
                           .run("failed to run vesk poll");
   suite::check_eq(result.code, 0,
-                  "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='" + result.err +
-                      "' stdout='" + result.out + "'");
+                  "without handoff, poll must exit 0 on PULSE_TRIGGER; stderr='" +
+                      suite::excerpt(result.err) + "' stdout='" + suite::excerpt(result.out) + "'");
   check(contains(result.out, handoff::kPulseTrigger),
-        "stdout must contain PULSE_TRIGGER; got: " + result.out);
+        "stdout must contain PULSE_TRIGGER; got: " + suite::excerpt(result.out));
   check(!contains(result.err, handoff::kDeferTag),
-        "stderr must NOT contain HANDOFF_DEFER when no handoff is pending; got: " + result.err);
+        "stderr must NOT contain HANDOFF_DEFER when no handoff is pending; got: " +
+            suite::excerpt(result.err));
 }
 
 }  // namespace scenarios
