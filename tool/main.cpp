@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/cli.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   // copies we start.
   ::signal(SIGCHLD, SIG_DFL);
 #endif
+  if (tool::kStartDelay.count() > 0) std::this_thread::sleep_for(tool::kStartDelay);
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The tool as it should be; a deliberate fault decorates one of these.
   tool::StreamOutput out(std::cout, std::cerr);

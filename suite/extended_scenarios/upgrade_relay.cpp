@@ -3,8 +3,10 @@
 // other sends: the switch and arguments the root passes on, the copy's
 // record and lock, its markers, its exit codes (42 when it bubbles), and
 // the request to stop that the root passes on.
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
@@ -23,8 +25,13 @@ namespace {
 using suite::check;
 using suite::contains;
 
-// Long enough that neither build pulses before the scenario's next step.
+// Short, so that the relay ends soon after its last message; a listener
+// that must still listen while a slow poll starts is kept busy with
+// messages (run_while_kept_listening).
 constexpr std::string_view kRelayPulseSeconds = "3";
+// Well inside the pulse interval, so that each message starts it again
+// before it passes.
+constexpr std::chrono::milliseconds kKeepListeningEvery{1000};
 
 constexpr std::string_view kWaitingMessages[] = {"waiting-1.msg", "waiting-2.msg"};
 constexpr std::string_view kArrivingMessage = "arriving.msg";
@@ -49,6 +56,28 @@ void wait_for_held_takeover(fixtures::BackgroundTool& root, const std::filesyste
                        streams_so_far(root));
 }
 
+// Runs `poll` to its end while the listener of `inbox`'s perch, which
+// polls without --once, gets a message every kKeepListeningEvery: each
+// starts its pulse interval again, so that it still listens however long
+// the poll takes to start. Adds the messages' names to `delivered`.
+fixtures::CapturedResult run_while_kept_listening(const fixtures::ToolCommand& poll,
+                                                  const std::filesystem::path& inbox,
+                                                  std::vector<std::string>& delivered) {
+  fixtures::BackgroundTool run(poll, "poll", "failed to run vesk poll");
+  auto next = std::chrono::steady_clock::now();
+  run.wait_until(
+      [&] {
+        if (std::chrono::steady_clock::now() >= next) {
+          delivered.push_back("keep-listening-" + std::to_string(delivered.size() + 1) + ".msg");
+          fixtures::write_file(inbox / delivered.back(), "message");
+          next += kKeepListeningEvery;
+        }
+        return false;
+      },
+      kEndLimit);
+  return run.wait(kEndLimit, "failed to run vesk poll");
+}
+
 }  // namespace
 
 void older_root_relays_to_newer_copy() {
@@ -67,14 +96,15 @@ void older_root_relays_to_newer_copy() {
   const auto copy = fixtures::install_newer_copy(home.path(), install_dir.path());
   wait_for_held_takeover(root, home.path(), id);
   // The running build reads the newer copy's record and lock.
-  const auto refused = listen_once(home.path(), id, {"--pulse-interval", "1"})
-                           .time_limit(kEndLimit)
-                           .run("failed to run vesk poll");
+  std::vector<std::string> delivered(std::begin(kWaitingMessages), std::end(kWaitingMessages));
+  const auto refused = run_while_kept_listening(
+      listen_once(home.path(), id, {"--pulse-interval", "1"}), inbox, delivered);
   check(contains(refused.err, handoff::kDuplicateMarker),
         "while the newer copy listens on perch " + std::string(id) +
             ", a poll of the running build must be refused with DUPLICATE:; got exit code " +
             std::to_string(refused.code) + ", stderr='" + suite::excerpt(refused.err) + "'");
   fixtures::write_file(inbox / kArrivingMessage, "message");
+  delivered.emplace_back(kArrivingMessage);
   const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
   const std::string marker = relay_marker(id, copy);
   check(contains(result.err, marker),
@@ -90,9 +120,9 @@ void older_root_relays_to_newer_copy() {
                   "the running build's chain root must end with the newer copy's exit code (0 "
                   "after its pulse); stderr='" +
                       suite::excerpt(result.err) + "'");
-  for (std::string_view message : {kWaitingMessages[0], kWaitingMessages[1], kArrivingMessage}) {
+  for (const std::string& message : delivered) {
     check(fixtures::exists(inbox / message),
-          "inbox/" + std::string(message) +
+          "inbox/" + message +
               " must survive the relay from the running build to the newer copy; stderr='" +
               suite::excerpt(result.err) + "'");
   }
