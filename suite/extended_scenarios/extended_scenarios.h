@@ -55,4 +55,7 @@ void newer_build_takes_over_perch_of_killed_older_listener();
 void stopped_older_root_ends_its_newer_copy();
 void older_root_relays_on_when_newer_copy_bubbles();
 
+// Every command in every perch state (perch_states.cpp)
+void every_command_keeps_every_message_in_every_perch_state();
+
 }  // namespace scenarios

@@ -27,6 +27,7 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(perch_record_is_never_seen_half_written, both),
     VESK_SCENARIO(polls_started_together_admit_one_listener_round_after_round, one_build),
     VESK_SCENARIO(polls_started_as_the_listener_ends_admit_one_at_most, one_build),
+    VESK_SCENARIO(every_command_keeps_every_message_in_every_perch_state, one_build),
     VESK_SCENARIO(older_root_relays_to_newer_copy, both),
     VESK_SCENARIO(older_and_newer_polls_started_together_admit_one_listener, both),
     VESK_SCENARIO(newer_build_takes_over_perch_of_killed_older_listener, both),
