@@ -55,6 +55,10 @@ void newer_build_takes_over_perch_of_killed_older_listener();
 void stopped_older_root_ends_its_newer_copy();
 void older_root_relays_on_when_newer_copy_bubbles();
 
+// A perch's lock held by another process (held_locks.cpp)
+void polls_wait_for_a_held_perch_lock_and_stay_interruptible();
+void live_commands_wait_for_a_held_perch_lock_within_bounds();
+
 // Every command in every perch state (perch_states.cpp)
 void every_command_keeps_every_message_in_every_perch_state();
 
