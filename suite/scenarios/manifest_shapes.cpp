@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -81,16 +82,52 @@ constexpr Shape kShapes[] = {
      }},
 };
 
+// Each names the copy's directory, but not in the first install record of
+// kiv@nubrae: no handoff is pending.
+constexpr Shape kShapesWithoutHandoff[] = {
+    {"kiv@nubrae's first install record without an installPath, a later one naming the copy",
+     [](const std::string& copy, const std::string&) {
+       return manifest(plugin(handoff::kPluginId,
+                              R"({"scope":"user","version":"1.1.0"},)" + install_record(copy, 2)));
+     }},
+    {"the copy named by kiv of another marketplace",
+     [](const std::string& copy, const std::string&) {
+       return manifest(plugin("kiv@elsewhere", install_record(copy, 2)));
+     }},
+    {"the copy named by a plugin whose id only starts with kiv@nubrae",
+     [](const std::string& copy, const std::string&) {
+       return manifest(plugin(std::string(handoff::kPluginId) + "-beta", install_record(copy, 2)));
+     }},
+};
+
 struct Spelling {
   std::string_view name;
-  fs::path (*dir)(const fs::path& own);
+  // The spelling, or nothing where this system cannot make it.
+  std::optional<fs::path> (*dir)(const fs::path& own, const fs::path& home);
 };
 
 // The running tool's own directory as the first install record names it.
 const Spelling kSpellings[] = {
-    {"as the suite writes it", [](const fs::path& own) { return own; }},
-    {"with a trailing separator", [](const fs::path& own) { return own / ""; }},
-    {"with a '.' component", [](const fs::path& own) { return own / "." / ""; }},
+    {"as the suite writes it",
+     [](const fs::path& own, const fs::path&) -> std::optional<fs::path> { return own; }},
+    {"with a trailing separator",
+     [](const fs::path& own, const fs::path&) -> std::optional<fs::path> { return own / ""; }},
+    {"with a '.' component",
+     [](const fs::path& own, const fs::path&) -> std::optional<fs::path> {
+       return own / "." / "";
+     }},
+    {"with a '..' component",
+     [](const fs::path& own, const fs::path&) -> std::optional<fs::path> {
+       return own / ".." / own.filename();
+     }},
+    {"through a symbolic link to it",
+     [](const fs::path& own, const fs::path& home) -> std::optional<fs::path> {
+       const fs::path link = home / "own-directory-link";
+       std::error_code error;
+       fs::create_directory_symlink(own, link, error);  // Windows: only with the right to
+       if (error) return std::nullopt;
+       return link;
+     }},
 };
 
 void write_manifest(const fs::path& home, const std::string& text) {
@@ -113,13 +150,26 @@ void check_copy_found_in_each_manifest_shape(const fs::path& home, const fs::pat
   }
 }
 
+void check_no_handoff_in_each_manifest_shape(const fs::path& home, const fs::path& copy_dir) {
+  for (const Shape& shape : kShapesWithoutHandoff) {
+    write_manifest(home, shape.manifest(json_text(copy_dir), ""));
+    const auto result = fixtures::tool_command(home).arg("whoami").run("failed to run vesk whoami");
+    check(!contains(result.err, handoff::kTrampolineMarker),
+          "a manifest with " + std::string(shape.name) +
+              " leaves no handoff pending: expected no 'HANDOFF: trampoline ->' on stderr; got "
+              "stderr='" +
+              suite::excerpt(result.err) + "'");
+  }
+}
+
 void check_own_directory_in_each_spelling(const fs::path& home, const fs::path& copy_dir) {
   const fs::path own = fixtures::tool_exe().parent_path();
   const std::string copy = json_text(copy_dir);
   for (const Spelling& spelling : kSpellings) {
-    write_manifest(
-        home, manifest(plugin(handoff::kPluginId, install_record(json_text(spelling.dir(own)), 1) +
-                                                      "," + install_record(copy, 2))));
+    const std::optional<fs::path> dir = spelling.dir(own, home);
+    if (!dir) continue;
+    write_manifest(home, manifest(plugin(handoff::kPluginId, install_record(json_text(*dir), 1) +
+                                                                 "," + install_record(copy, 2))));
     const auto result = fixtures::tool_command(home).arg("list").run("failed to run vesk list");
     check(!contains(result.err, handoff::kTrampolineMarker) && result.code == 0,
           "no handoff when the first install record names the running tool's own directory (" +

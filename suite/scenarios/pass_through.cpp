@@ -58,6 +58,9 @@ void handoff_none_when_kiv_nubrae_missing() {
   suite::check_eq(result.code, 0);
   check(!contains(result.err, handoff::kHandoffMarker),
         "no HANDOFF marker expected with missing kiv@nubrae, got: " + suite::excerpt(result.err));
+  const auto copy_dir = fixtures::ScenarioDir::create();
+  fixtures::copy_tool_into(copy_dir.path());
+  check_no_handoff_in_each_manifest_shape(home.path(), copy_dir.path());
 }
 
 void handoff_none_when_installpath_has_no_binary() {
