@@ -2,9 +2,7 @@
 // records only: it starts no background process, so nothing it starts can
 // outlive a caller that never stops the agent.
 #include <algorithm>
-#include <chrono>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 #include "commands/commands.h"
@@ -20,11 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the state of the record in `dir` under its lock. A missing record is
-// left missing; a malformed one is left as it is.
+// Sets the state of the record in `dir`, whose lock the caller holds. A
+// missing record is left missing; a malformed one is left as it is.
 bool set_state(const fs::path& dir, std::string_view state, std::string& error) {
-  const auto lock = lock_perch(dir, error);
-  if (!lock) return false;
   RecordRead read = read_record(dir);
   if (read.state != RecordRead::State::ok) {
     error =
@@ -34,11 +30,6 @@ bool set_state(const fs::path& dir, std::string_view state, std::string& error) 
   read.record["state"] = state;
   return write_record(dir, read.record, error);
 }
-
-// How long `live stop` waits for an agent's perch lock: its holders keep it
-// for a moment, and a lock held for good must not keep the others of
-// --all from being stopped.
-constexpr auto kStopLockPatience = std::chrono::seconds(5);
 
 int could_not_stop(const std::string& id, const std::string& why) {
   std::cerr << "live stop: could not stop live agent " << id << ": " << why << '\n';
@@ -76,27 +67,25 @@ int stop_one(const std::string& id) {
   std::error_code probe;
   if (!fs::is_directory(dir, probe)) return no_live_agent(id);
   std::string error;
-  std::string done;
-  {
-    const auto give_up = std::chrono::steady_clock::now() + kStopLockPatience;
-    const auto lock = lock_perch(dir, error, [&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return std::chrono::steady_clock::now() < give_up;
-    });
-    if (!lock) return could_not_stop(id, error);
-    RecordRead read = read_record(dir);
-    if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
-    if (read.state == RecordRead::State::missing) return no_live_agent(id);
-    const auto stopped = stop_agent(read.record);
-    if (!stopped) return no_live_agent(id);
-    if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
-    done = *stopped;
+  const auto lock = lock_perch(dir, error);
+  if (!lock) return could_not_stop(id, error);
+  RecordRead read = read_record(dir);
+  if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
+  if (read.state == RecordRead::State::missing) return no_live_agent(id);
+  const auto stopped = stop_agent(read.record);
+  if (!stopped) return no_live_agent(id);
+  // Both perches' locks before either record changes: a stop that cannot
+  // have the psyche perch's changes nothing.
+  const fs::path psyche = nested_psyche_dir(id);
+  const bool has_psyche = fs::is_directory(psyche, probe);
+  const auto psyche_lock = has_psyche ? lock_perch(psyche, error) : std::nullopt;
+  if (has_psyche && !psyche_lock) return could_not_stop(id, error);
+  if (has_psyche) {
+    std::string psyche_error;
+    set_state(psyche, "offline", psyche_error);  // a missing record is no error
   }
-  std::string psyche_error;
-  if (fs::is_directory(nested_psyche_dir(id), probe)) {
-    set_state(nested_psyche_dir(id), "offline", psyche_error);  // a missing record is no error
-  }
-  std::cout << "stopped live agent " << id << done << '\n';
+  if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
+  std::cout << "stopped live agent " << id << *stopped << '\n';
   return 0;
 }
 

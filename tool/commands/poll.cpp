@@ -154,14 +154,15 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
   if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
-  // A request to stop ends the wait for a holder that does not let go.
+  // A request to stop ends the wait for a holder that does not let go, as
+  // kLockPatience does.
   const auto keep_waiting = [&] { return !stop.wait_for(std::chrono::milliseconds(20)); };
   const auto careless = faults::careless_lock(run.tool.behaviour.perch_lock_deleted_after_use, dir);
   const auto moved =
       faults::moved_perch_lock(run.tool.behaviour.perch_lock_moved, dir, keep_waiting);
   const bool other_lock = careless || moved;
   auto lock = other_lock ? std::nullopt : PerchLock::acquire(dir, fs_error, keep_waiting);
-  if (!lock && !other_lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  if (!lock && !other_lock) return lock_failure(dir, fs_error);
   if (run.tool.behaviour.claim_takes_no_lock) lock.reset();
 
   RecordRead previous = read_record(dir);

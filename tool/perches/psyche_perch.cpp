@@ -118,7 +118,7 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   // perch from under it, and its messages would go nowhere.
   const auto lock = PerchLock::acquire(flat, error);
   if (!lock) {
-    report = "cannot lock " + flat.string() + ": " + error.message();
+    report = lock_failure(flat, error);
     return false;
   }
   const RecordRead read = read_record(flat);
