@@ -7,6 +7,7 @@
 
 #include "commands/commands.h"
 #include "faults/fault_actions.h"
+#include "output.h"
 #include "perches/ids.h"
 #include "perches/perch.h"
 #include "perches/perch_layout.h"
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 bool set_state(const fs::path& dir, std::string_view state, std::string& error) {
   RecordRead read = read_record(dir);
   if (read.state != RecordRead::State::ok) {
-    error =
-        read.state == RecordRead::State::missing ? "no record in " + dir.string() : read.problem;
+    error = read.state == RecordRead::State::missing ? "no record in " + printable_path(dir)
+                                                     : read.problem;
     return false;
   }
   read.record["state"] = state;
@@ -32,12 +33,12 @@ bool set_state(const fs::path& dir, std::string_view state, std::string& error) 
 }
 
 int could_not_stop(const std::string& id, const std::string& why) {
-  std::cerr << "live stop: could not stop live agent " << id << ": " << why << '\n';
+  std::cerr << "live stop: could not stop live agent " << printable(id) << ": " << why << '\n';
   return 1;
 }
 
 int no_live_agent(const std::string& id) {
-  std::cerr << "live stop: no live agent '" << id << "'\n";
+  std::cerr << "live stop: no live agent '" << printable(id) << "'\n";
   return 1;
 }
 
@@ -85,7 +86,7 @@ int stop_one(const std::string& id) {
     set_state(psyche, "offline", psyche_error);  // a missing record is no error
   }
   if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
-  std::cout << "stopped live agent " << id << *stopped << '\n';
+  std::cout << "stopped live agent " << printable(id) << *stopped << '\n';
   return 0;
 }
 
@@ -136,7 +137,7 @@ nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead exi
 // has succeeded; a start that fails removes the agent's perch if it made it.
 int run_live_start(const cli::live::Start& options, const Invocation& run) {
   if (auto reason = invalid_id_reason(options.id)) {
-    std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
+    std::cerr << "live start: invalid id '" << printable(options.id) << "': " << *reason << '\n';
     return 2;
   }
   const fs::path dir = perches_dir() / options.id;
@@ -147,7 +148,7 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
   std::error_code fs_error;
   fs::create_directories(dir.parent_path(), fs_error);
   if (fs_error) {
-    std::cerr << "live start: cannot create " << dir.parent_path().string() << ": "
+    std::cerr << "live start: cannot create " << printable_path(dir.parent_path()) << ": "
               << fs_error.message() << '\n';
     return 1;
   }
@@ -164,14 +165,14 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
     const bool made_perch = !fs::exists(fs::symlink_status(dir, fs_error));
     fs::create_directories(dir, fs_error);
     if (fs_error) {
-      std::cerr << "live start: cannot create " << dir.string() << ": " << fs_error.message()
+      std::cerr << "live start: cannot create " << printable_path(dir) << ": " << fs_error.message()
                 << '\n';
       return 1;
     }
     RecordRead existing = read_record(dir);
     if (existing.state == RecordRead::State::malformed) error = existing.problem;
     if (const auto holder = running_holder(existing)) {
-      error = "perch " + options.id + " is held by process " + std::to_string(*holder);
+      error = "perch " + printable(options.id) + " is held by process " + std::to_string(*holder);
     }
     const bool started = error.empty() && prepare_start(options, run.tool.psyche, error) &&
                          lay_out_perch(dir, nullptr, error) &&
@@ -185,7 +186,7 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
     }
   }
   if (run.tool.behaviour.live_start_leaves_daemon) faults::leave_daemon(options.id);
-  std::cout << "started live agent " << options.id << '\n';
+  std::cout << "started live agent " << printable(options.id) << '\n';
   return 0;
 }
 
@@ -197,7 +198,7 @@ int run_live_stop(const cli::live::Stop& options, const Invocation&) {
   int status = 0;
   if (options.id) {
     if (auto reason = invalid_id_reason(*options.id)) {
-      std::cerr << "live stop: invalid id '" << *options.id << "': " << *reason << '\n';
+      std::cerr << "live stop: invalid id '" << printable(*options.id) << "': " << *reason << '\n';
       return 2;
     }
     status = stop_one(*options.id);

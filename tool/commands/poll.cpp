@@ -13,6 +13,7 @@
 #include "handoff/contract.h"
 #include "handoff/pending_handoff.h"
 #include "handoff/same_file.h"
+#include "output.h"
 #include "perches/ids.h"
 #include "perches/inbox_watch.h"
 #include "perches/listener_registration.h"
@@ -38,7 +39,7 @@ struct PollRun {
 
 // A marker about this poll's perch and the copy `target`.
 void mark(const PollRun& run, Marker marker, const std::filesystem::path& target) {
-  const std::string path = target.string();
+  const std::string path = path_text(target);
   run.tool.out.marker(marker, {.id = run.options.id, .target = path});
 }
 
@@ -62,7 +63,8 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
             ? faults::relay_with_renamed_switch(target, args, exit_code, stop)
             : run.tool.launcher.relay(target, args, exit_code, stop);
     if (error) {
-      std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
+      std::cerr << "poll: cannot start " << printable_path(target) << ": " << error.message()
+                << '\n';
       return 1;
     }
     if (stop.received() && run.tool.behaviour.relay_exits_0_when_stopped) return 0;
@@ -78,7 +80,7 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
                          return handoff::is_same_file(*next, done);
                        });
     if (again) {
-      std::cerr << "poll: " << next->string()
+      std::cerr << "poll: " << printable_path(*next)
                 << " handed the perch back while the manifest still names it; stopping the "
                    "relay\n";
       return 1;
@@ -128,8 +130,8 @@ std::optional<std::int64_t> other_holder(const RecordRead& read, const Liveness&
 }
 
 int report_stop(const cli::commands::Poll& options, int signal) {
-  std::cerr << "poll " << options.id << ": stopped by " << platform::stop_signal_name(signal)
-            << '\n';
+  std::cerr << "poll " << printable(options.id) << ": stopped by "
+            << platform::stop_signal_name(signal) << '\n';
   return platform::stopped_exit_code(signal);
 }
 
@@ -153,7 +155,7 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   if (auto problem = link_problem(dir)) return *problem;
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
-  if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
+  if (fs_error) return "cannot create " + printable_path(dir) + ": " + fs_error.message();
   // A request to stop ends the wait for a holder that does not let go, as
   // kLockPatience does.
   const auto keep_waiting = [&] { return !stop.wait_for(std::chrono::milliseconds(20)); };
@@ -205,7 +207,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   Output& out = tool.out;
   const PollRun run{options, invocation.args, tool};
   if (auto reason = invalid_id_reason(options.id)) {
-    std::cerr << "poll: invalid id '" << options.id << "': " << *reason << '\n';
+    std::cerr << "poll: invalid id '" << printable(options.id) << "': " << *reason << '\n';
     return 2;
   }
   // Held from here on, so that no request to stop can end the poll between

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "output.h"
 #include "perches/directory_listing.h"
 
 namespace tool {
@@ -118,8 +119,10 @@ std::string describe(const std::vector<MoveJournal::Leftover>& leftovers) {
   std::string words;
   for (const MoveJournal::Leftover& left : leftovers) {
     if (!words.empty()) words += "; ";
-    words += left.copy ? "a copy of " + left.belongs.string() + " is left at " + left.at.string()
-                       : left.at.string() + " was not moved back to " + left.belongs.string();
+    words +=
+        left.copy
+            ? "a copy of " + printable_path(left.belongs) + " is left at " + printable_path(left.at)
+            : printable_path(left.at) + " was not moved back to " + printable_path(left.belongs);
   }
   return words;
 }

@@ -49,8 +49,8 @@ class MoveJournal {
   std::vector<Leftover> stranded_copies_;
 };
 
-// `leftovers` in words: "A was not moved back to B; a copy of C is left at
-// D".
+// `leftovers` in words, each path as printable_path() shows it: "A was not
+// moved back to B; a copy of C is left at D".
 std::string describe(const std::vector<MoveJournal::Leftover>& leftovers);
 
 }  // namespace tool

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "output.h"
+
 namespace tool {
 
 std::optional<PerchLock> PerchLock::acquire_file(const std::filesystem::path& file,
@@ -27,9 +29,9 @@ std::optional<PerchLock> PerchLock::acquire_file(const std::filesystem::path& fi
 }
 
 std::string lock_failure(const std::filesystem::path& dir, const std::error_code& error) {
-  std::string words = "cannot lock " + dir.string() + ": ";
+  std::string words = "cannot lock " + printable_path(dir) + ": ";
   if (error != std::errc::timed_out) return words + error.message();
-  return words + "another process holds " + PerchLock::lock_file_of(dir).string() +
+  return words + "another process holds " + printable_path(PerchLock::lock_file_of(dir)) +
          " (gave up after " + std::to_string(kLockPatience.count()) + " s)";
 }
 

@@ -62,7 +62,7 @@ std::optional<std::string> link_in_perch(const fs::path& dir) {
   if (auto problem = link_problem(dir)) return problem;
   if (!is_directory_itself(dir)) return std::nullopt;
   if (auto link = link_below(dir)) {
-    return printable(link->string()) +
+    return printable_path(*link) +
            " is a symbolic link; the tool follows no link out of its data directory";
   }
   return std::nullopt;
@@ -124,7 +124,7 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   const RecordRead read = read_record(flat);
   if (read.state == RecordRead::State::ok && record_pid(read.record) &&
       record_process_running(read.record)) {
-    report = "legacy psyche perch " + flat.string() + " is held by process " +
+    report = "legacy psyche perch " + printable_path(flat) + " is held by process " +
              std::to_string(*record_pid(read.record)) + "; nothing moved";
     return false;
   }
@@ -140,7 +140,7 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
 
   fs::create_directories(nested.parent_path(), error);
   if (error) {
-    report = "cannot create " + nested.parent_path().string() + ": " + error.message();
+    report = "cannot create " + printable_path(nested.parent_path()) + ": " + error.message();
     return false;
   }
   // Every step is journaled: a relocation that fails midway, even at the
@@ -154,9 +154,10 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
                                      : merge_into(flat, nested, journal, moved, renamed, error);
   const bool emptied = done && (is_absent(flat) || journal.remove_emptied(flat, error));
   if (!emptied) {
-    report = done               ? "cannot remove the emptied legacy psyche perch " + flat.string()
-             : into_empty_place ? "cannot move " + flat.string() + " to " + nested.string()
-                                : "cannot merge " + flat.string() + " into " + nested.string();
+    report = done ? "cannot remove the emptied legacy psyche perch " + printable_path(flat)
+             : into_empty_place
+                 ? "cannot move " + printable_path(flat) + " to " + printable_path(nested)
+                 : "cannot merge " + printable_path(flat) + " into " + printable_path(nested);
     report += ": " + error.message();
     const std::vector<MoveJournal::Leftover> left = journal.undo();
     report += left.empty() ? "; the legacy perch is left in place as it was"
@@ -164,11 +165,11 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
     return false;
   }
   if (into_empty_place) {
-    report = "moved legacy psyche perch " + flat.string() + " to " + nested.string();
+    report = "moved legacy psyche perch " + printable_path(flat) + " to " + printable_path(nested);
   } else {
-    report = "merged legacy psyche perch " + flat.string() + " into " + nested.string() + ": " +
-             std::to_string(moved) + " entries moved, " + std::to_string(renamed) +
-             " kept beside a newer one with the suffix .flat";
+    report = "merged legacy psyche perch " + printable_path(flat) + " into " +
+             printable_path(nested) + ": " + std::to_string(moved) + " entries moved, " +
+             std::to_string(renamed) + " kept beside a newer one with the suffix .flat";
   }
   return true;
 }
