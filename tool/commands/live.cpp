@@ -42,6 +42,14 @@ int no_live_agent(const std::string& id) {
   return 1;
 }
 
+// Whether the agent whose perch `record` is was stopped already: its own
+// record is offline, or the listener that holds its perch gives it back
+// stopped.
+bool already_stopped(const nlohmann::json& record) {
+  if (record.contains(kAgentField)) return text_field(record, kAgentField) == kAgentStopped;
+  return text_field(record, "mode") == "live" && text_field(record, "state") != "live";
+}
+
 // Stops the agent whose perch `record` is, in place; what it did, for the
 // line that says so, or nullopt when the perch keeps no agent.
 std::optional<std::string> stop_agent(nlohmann::json& record) {
@@ -73,6 +81,10 @@ int stop_one(const std::string& id) {
   RecordRead read = read_record(dir);
   if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
   if (read.state == RecordRead::State::missing) return no_live_agent(id);
+  if (already_stopped(read.record)) {
+    std::cout << "live agent " << printable(id) << " is already stopped\n";
+    return 0;
+  }
   const auto stopped = stop_agent(read.record);
   if (!stopped) return no_live_agent(id);
   // Both perches' locks before either record changes: a stop that cannot
