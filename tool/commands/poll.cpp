@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <set>
 #include <variant>
 #include <vector>
 
@@ -253,8 +252,6 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
     if (auto code = faults::consume_a_waiting_message(options, inbox)) return *code;
   }
   InboxWatch inbox_watch(inbox);
-  std::set<std::string> announced =
-      inbox_watch.names_if_changed().value_or(std::set<std::string>{});
   auto pulse_due = pulse_deadline(options);
   for (bool first = true;; first = false) {
     // The chain root relays to a newer copy, holding the perch meanwhile;
@@ -280,10 +277,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
                                 : Clock::duration(kWakeInterval);
     stop.wait_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (stop.received()) continue;
-    const auto names = inbox_watch.names_if_changed();
-    if (!names) continue;
-    for (const std::string& name : *names) {
-      if (!announced.insert(name).second) continue;
+    for (const std::string& name : inbox_watch.arrivals()) {
       std::cout << message_event(options.id, name) << std::flush;
       if (options.once && !behaviour.once_waits_out_the_interval) return 0;
       if (!behaviour.messages_leave_the_interval_running) pulse_due = pulse_deadline(options);
