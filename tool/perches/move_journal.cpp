@@ -4,6 +4,7 @@
 
 #include "output.h"
 #include "perches/directory_listing.h"
+#include "platform/regular_file.h"
 
 namespace tool {
 namespace {
@@ -21,16 +22,15 @@ bool is_absent(const fs::path& path) {
 }
 
 // Copies the file `from` to `to`, where nothing is, then removes `from`.
-// When either step fails the copy is removed again; a copy that cannot be
-// is added to `stranded`.
+// A copy that fails removes itself, with the system's reason (a full disk
+// is said to be full); when the removal of `from` fails the copy is removed
+// again, and a copy that cannot be is added to `stranded`.
 bool copy_then_remove(const fs::path& from, const fs::path& to, std::error_code& error,
                       std::vector<MoveJournal::Leftover>& stranded) {
-  fs::copy_file(from, to, fs::copy_options::none, error);
-  if (error == std::errc::file_exists) return false;  // not this copy's to remove
-  if (!error) {
-    fs::remove(from, error);
-    if (!error) return true;
-  }
+  error = platform::copy_regular_file(from, to);
+  if (error) return false;
+  fs::remove(from, error);
+  if (!error) return true;
   std::error_code cleanup;
   fs::remove(to, cleanup);
   if (cleanup) stranded.push_back({to, from, /*copy=*/true});
