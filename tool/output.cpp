@@ -7,36 +7,11 @@
 
 namespace tool {
 
-Line render(Marker marker, const Subject& s) {
-  auto text = [](auto... parts) {
-    std::string joined;
-    (joined.append(parts), ...);
-    return joined + '\n';
-  };
-  switch (marker) {
-    case Marker::trampoline:
-      return {Stream::err, text(handoff::kTrampolineMarker, " ", s.target)};
-    case Marker::relay:
-      return {Stream::err,
-              text(handoff::kHandoffMarker, s.id, handoff::kRelayTargetInfix, s.target)};
-    case Marker::bubble:
-      return {Stream::err, text(handoff::kBubbleTag, s.id)};
-    case Marker::defer:
-      return {Stream::err, text(handoff::kDeferTag, s.id)};
-    case Marker::duplicate:
-      return {Stream::err, text(handoff::kDuplicateMarker, " perch ", s.id,
-                                " is already polled by process ", s.detail)};
-    case Marker::pulse:
-      return {Stream::out, text(handoff::kPulseTrigger)};
-    case Marker::no_listeners_hint:
-      return {Stream::err, text(handoff::kNoOnlineListenersHint)};
-    case Marker::help:
-      return {Stream::out, std::string(s.detail)};  // ends in its own newline
-  }
-  return {Stream::none, {}};
-}
-
 namespace {
+
+// Whether the system's own separator is a backslash, which a printed path
+// then shows as it is (Windows).
+constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
 
 std::string hex_byte(unsigned char c) {
   constexpr char kDigits[] = "0123456789ABCDEF";
@@ -49,7 +24,60 @@ std::string hex_code_point(char32_t c) {
   return digits + hex_byte(static_cast<unsigned char>(c & 0xFF));
 }
 
+// The escaped characters, and backslashes unless `backslash_as_is`, as
+// \xNN escapes, byte by byte.
+std::string escaped(std::string_view text, bool backslash_as_is) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool backslash = text[at] == '\\' && !backslash_as_is;
+    const std::size_t length =
+        std::max<std::size_t>(text::escaped_character_length(text, at), backslash ? 1 : 0);
+    if (length == 0) {
+      shown += text[at];
+      continue;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+      shown += "\\x" + hex_byte(static_cast<unsigned char>(text[at + i]));
+    at += length - 1;
+  }
+  return shown;
+}
+
+std::string shown_path(std::string_view text) {
+  return escaped(text, kBackslashSeparates);
+}
+
 }  // namespace
+
+Line render(Marker marker, const Subject& s) {
+  auto text = [](auto... parts) {
+    std::string joined;
+    (joined.append(parts), ...);
+    return joined + '\n';
+  };
+  switch (marker) {
+    case Marker::trampoline:
+      return {Stream::err, text(handoff::kTrampolineMarker, " ", shown_path(s.target))};
+    case Marker::relay:
+      return {Stream::err, text(handoff::kHandoffMarker, printable(s.id),
+                                handoff::kRelayTargetInfix, shown_path(s.target))};
+    case Marker::bubble:
+      return {Stream::err, text(handoff::kBubbleTag, printable(s.id))};
+    case Marker::defer:
+      return {Stream::err, text(handoff::kDeferTag, printable(s.id))};
+    case Marker::duplicate:
+      return {Stream::err, text(handoff::kDuplicateMarker, " perch ", printable(s.id),
+                                " is already polled by process ", s.detail)};
+    case Marker::pulse:
+      return {Stream::out, text(handoff::kPulseTrigger)};
+    case Marker::no_listeners_hint:
+      return {Stream::err, text(handoff::kNoOnlineListenersHint)};
+    case Marker::help:
+      return {Stream::out, std::string(s.detail)};  // ends in its own newline
+  }
+  return {Stream::none, {}};
+}
 
 std::string attribute_value(std::string_view text) {
   std::string quoted;
@@ -86,20 +114,16 @@ std::string message_event(std::string_view perch, std::string_view file) {
 }
 
 std::string printable(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const std::size_t length =
-        std::max<std::size_t>(text::escaped_character_length(text, at), text[at] == '\\' ? 1 : 0);
-    if (length == 0) {
-      shown += text[at];
-      continue;
-    }
-    for (std::size_t i = 0; i < length; ++i)
-      shown += "\\x" + hex_byte(static_cast<unsigned char>(text[at + i]));
-    at += length - 1;
-  }
-  return shown;
+  return escaped(text, /*backslash_as_is=*/false);
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return {utf8.begin(), utf8.end()};
+}
+
+std::string printable_path(const std::filesystem::path& path) {
+  return shown_path(path_text(path));
 }
 
 void StreamOutput::write(const Line& line) {

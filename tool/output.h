@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,9 +28,11 @@ enum class Marker : std::uint8_t {
 
 // What a marker names. A bubble or a defer names the copy that it leaves
 // the perch to, though it does not print it.
+// The id and the target come from the file system and the manifest, and
+// are shown as printable() and printable_path() show them.
 struct Subject {
   std::string_view id = {};      // the perch
-  std::string_view target = {};  // the copy of the tool handed off to
+  std::string_view target = {};  // the copy of the tool handed off to, as path_text() gives it
   std::string_view detail = {};  // the rest of its words
 };
 
@@ -70,6 +73,14 @@ std::string attribute_value(std::string_view text);
 // so that a name from the file system or a field of a record stays on its
 // line, reads in its own order and sends the terminal nothing.
 std::string printable(std::string_view text);
+
+// A path's UTF-8 text.
+std::string path_text(const std::filesystem::path& path);
+
+// `path` for a line of output, as printable() shows its UTF-8 text but for
+// the system's own separator, which stays as it is (a backslash on
+// Windows), so that the path reads as the system writes it.
+std::string printable_path(const std::filesystem::path& path);
 
 class Output {
  public:

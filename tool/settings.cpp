@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "handoff/contract.h"
+#include "output.h"
 
 namespace tool {
 
@@ -32,7 +33,7 @@ std::optional<std::string> data_home_problem() {
   if (auto value = env_var(handoff::kKivHome); value && !value->empty()) {
     if (std::filesystem::path(*value).is_absolute()) return std::nullopt;
     std::string problem(handoff::kKivHome);
-    problem += " must be an absolute path, not '" + *value + "'";
+    problem += " must be an absolute path, not '" + printable(*value) + "'";
     return problem;
   }
   const std::filesystem::path home = home_dir();
@@ -40,7 +41,7 @@ std::optional<std::string> data_home_problem() {
     return "no home directory: set HOME (or USERPROFILE) or " + std::string(handoff::kKivHome);
   }
   if (!home.is_absolute()) {
-    return "the home directory must be an absolute path, not '" + home.string() + "'";
+    return "the home directory must be an absolute path, not '" + printable_path(home) + "'";
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // Files that several processes share: atomic replacement, the file lock,
-// file stamps and capped reads.
+// file stamps, capped reads and copies.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +11,13 @@
 #include "platform/file_stamp.h"
 #include "platform/regular_file.h"
 #include "platform/testing/scratch_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 namespace {
 
@@ -92,5 +99,52 @@ TEST_F(SharedFiles, ACappedReadTakesTheFileUpToTheCapAndHoldsOnlyItsBytes) {
   EXPECT_EQ(read.bytes.size(), 300u);
   EXPECT_LT(read.bytes.capacity(), std::size_t{4096}) << "a 300-byte file read under a 16 MiB cap";
 }
+
+// A copy is a new file with the same bytes, or nothing: it never replaces
+// an entry, never follows a link, and says why it failed.
+TEST_F(SharedFiles, ACopyIsANewFileWithTheSameBytesOrNothing) {
+  const std::string bytes(100 * 1024, 'm');  // more than one buffer
+  write(path("m1"), bytes);
+  ASSERT_FALSE(platform::copy_regular_file(path("m1"), path("copy")));
+  EXPECT_EQ(read(path("copy")), bytes);
+
+  write(path("taken"), "mine");
+  EXPECT_EQ(platform::copy_regular_file(path("m1"), path("taken")), std::errc::file_exists);
+  EXPECT_EQ(read(path("taken")), "mine");
+  EXPECT_EQ(platform::copy_regular_file(path("missing"), path("none")),
+            std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(fs::exists(path("none")));
+  fs::create_directory(path("dir"));
+  EXPECT_EQ(platform::copy_regular_file(path("dir"), path("none")), platform::not_a_regular_file());
+  EXPECT_FALSE(fs::exists(path("none")));
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(platform::copy_regular_file(path("fifo"), path("none")),
+            platform::not_a_regular_file());
+  fs::create_symlink(path("m1"), path("link"));
+  EXPECT_TRUE(platform::copy_regular_file(path("link"), path("none")));
+  fs::create_symlink(path("target"), path("dangling"));
+  EXPECT_EQ(platform::copy_regular_file(path("m1"), path("dangling")), std::errc::file_exists);
+  EXPECT_FALSE(fs::exists(path("target"))) << "created through a link";
+  EXPECT_FALSE(fs::exists(path("none")));
+#endif
+}
+
+#ifdef __linux__
+// Onto a full disk (a small tmpfs; Linux, as root) the copy says so in the
+// system's words and leaves no part of itself.
+TEST_F(SharedFiles, ACopyOntoAFullDiskSaysSoAndLeavesNothing) {
+  const fs::path disk = path("disk");
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  write(path("large"), std::string(256 * 1024, 'l'));
+  const std::error_code error = platform::copy_regular_file(path("large"), disk / "large");
+  EXPECT_EQ(error, std::errc::no_space_on_device) << error.message();
+  EXPECT_EQ(error.message(), "No space left on device");
+  EXPECT_FALSE(fs::exists(disk / "large"));
+  ::umount2(disk.c_str(), MNT_DETACH);
+}
+#endif
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <fstream>
+
+#include "platform/last_error_win32.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,8 +92,26 @@ std::error_code create_file_if_absent(const std::filesystem::path& file) {
   std::error_code error;
   if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::not_found)
     return {};
-  if (!std::ofstream(file, std::ios::binary)) return std::make_error_code(std::errc::io_error);
+  const HANDLE created = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created == INVALID_HANDLE_VALUE) {
+    return ::GetLastError() == ERROR_FILE_EXISTS ? std::error_code() : last_error();
+  }
+  ::CloseHandle(created);
   return {};
+}
+
+std::error_code copy_regular_file(const std::filesystem::path& from,
+                                  const std::filesystem::path& to) {
+  std::error_code error;
+  const auto type = std::filesystem::symlink_status(from, error).type();
+  if (error) return error;
+  if (type != std::filesystem::file_type::regular) return not_a_regular_file();
+  if (::CopyFileW(from.c_str(), to.c_str(), /*bFailIfExists=*/TRUE)) return {};
+  const DWORD code = ::GetLastError();
+  // Any other failure came after the copy was created: it is this call's.
+  if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) ::DeleteFileW(to.c_str());
+  return {static_cast<int>(code), std::system_category()};
 }
 
 #else
@@ -136,6 +156,63 @@ std::error_code create_file_if_absent(const std::filesystem::path& file) {
   if (fd < 0) return errno == EEXIST ? std::error_code() : detail::last_error();
   ::close(fd);
   return {};
+}
+
+namespace {
+
+// Writes what `in` holds from where it stands to `out`.
+std::error_code copy_bytes(int in, int out) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) return {};
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return detail::last_error();
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t written = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (written < 0 && errno != EINTR) return detail::last_error();
+      if (written > 0) done += written;
+    }
+  }
+}
+
+// The open regular file `from`, or -1 with `error` set.
+int open_regular(const std::filesystem::path& from, struct stat& info, std::error_code& error) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = detail::last_error();
+  } else if (::fstat(fd, &info) != 0) {
+    error = detail::last_error();
+  } else if (!S_ISREG(info.st_mode)) {
+    error = not_a_regular_file();
+  }
+  if (error && fd >= 0) ::close(fd);
+  return error ? -1 : fd;
+}
+
+}  // namespace
+
+std::error_code copy_regular_file(const std::filesystem::path& from,
+                                  const std::filesystem::path& to) {
+  struct stat info {};
+  std::error_code error;
+  const int in = open_regular(from, info, error);
+  if (in < 0) return error;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         info.st_mode & 07777);
+  if (out < 0) {
+    error = detail::last_error();
+    ::close(in);
+    return error;
+  }
+  error = copy_bytes(in, out);
+  if (!error && ::fsync(out) != 0) error = detail::last_error();
+  if (::close(out) != 0 && !error) error = detail::last_error();
+  ::close(in);
+  if (error) ::unlink(to.c_str());
+  return error;
 }
 
 #endif

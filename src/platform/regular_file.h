@@ -1,5 +1,5 @@
-// Reading and creating files in directories that other hands may have
-// changed: a FIFO, socket, device or directory where a file belongs is
+// Reading, creating and copying files in directories that other hands may
+// have changed: a FIFO, socket, device or directory where a file belongs is
 // reported, never opened for a blocking read, and a new file is never
 // created through a symbolic link (a dangling link stays dangling).
 #pragma once
@@ -29,5 +29,13 @@ RegularFileRead read_regular_file(const std::filesystem::path& file, std::size_t
 // Creates `file` empty where no entry of that name exists, not even a
 // dangling link; an existing entry is left as it is and is no error.
 std::error_code create_file_if_absent(const std::filesystem::path& file);
+
+// Copies the regular file `from`, not through a symbolic link, to a new
+// file `to`, where no entry may be (`file_exists` otherwise), and flushes
+// it to the disk. A copy that fails is removed again, and the error is the
+// system's own: a full disk says "No space left on device", where
+// std::filesystem::copy_file says only "Input/output error".
+std::error_code copy_regular_file(const std::filesystem::path& from,
+                                  const std::filesystem::path& to);
 
 }  // namespace platform

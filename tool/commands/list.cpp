@@ -55,7 +55,7 @@ int run_list(const cli::commands::List& options, const Invocation& run) {
     if (options.offline ? online : (!online && !options.all)) continue;
     if (options.here && !belongs_here(perch)) continue;
     ++shown;
-    std::cout << tag_of(perch, online) << ':' << perch.id << '\n';
+    std::cout << tag_of(perch, online) << ':' << printable(perch.id) << '\n';
     if (options.verbose) {
       std::cout << "  " << record_line(perch.record) << "\n  pending: " << pending_count(perch.dir)
                 << '\n';

@@ -2,13 +2,12 @@
 // records only: it starts no background process, so nothing it starts can
 // outlive a caller that never stops the agent.
 #include <algorithm>
-#include <chrono>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 #include "commands/commands.h"
 #include "faults/fault_actions.h"
+#include "output.h"
 #include "perches/ids.h"
 #include "perches/perch.h"
 #include "perches/perch_layout.h"
@@ -20,34 +19,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the state of the record in `dir` under its lock. A missing record is
-// left missing; a malformed one is left as it is.
+// Sets the state of the record in `dir`, whose lock the caller holds. A
+// missing record is left missing; a malformed one is left as it is.
 bool set_state(const fs::path& dir, std::string_view state, std::string& error) {
-  const auto lock = lock_perch(dir, error);
-  if (!lock) return false;
   RecordRead read = read_record(dir);
   if (read.state != RecordRead::State::ok) {
-    error =
-        read.state == RecordRead::State::missing ? "no record in " + dir.string() : read.problem;
+    error = read.state == RecordRead::State::missing ? "no record in " + printable_path(dir)
+                                                     : read.problem;
     return false;
   }
   read.record["state"] = state;
   return write_record(dir, read.record, error);
 }
 
-// How long `live stop` waits for an agent's perch lock: its holders keep it
-// for a moment, and a lock held for good must not keep the others of
-// --all from being stopped.
-constexpr auto kStopLockPatience = std::chrono::seconds(5);
-
 int could_not_stop(const std::string& id, const std::string& why) {
-  std::cerr << "live stop: could not stop live agent " << id << ": " << why << '\n';
+  std::cerr << "live stop: could not stop live agent " << printable(id) << ": " << why << '\n';
   return 1;
 }
 
 int no_live_agent(const std::string& id) {
-  std::cerr << "live stop: no live agent '" << id << "'\n";
+  std::cerr << "live stop: no live agent '" << printable(id) << "'\n";
   return 1;
+}
+
+// Whether the agent whose perch `record` is was stopped already: its own
+// record is offline, or the listener that holds its perch gives it back
+// stopped.
+bool already_stopped(const nlohmann::json& record) {
+  if (record.contains(kAgentField)) return text_field(record, kAgentField) == kAgentStopped;
+  return text_field(record, "mode") == "live" && text_field(record, "state") != "live";
 }
 
 // Stops the agent whose perch `record` is, in place; what it did, for the
@@ -76,27 +76,29 @@ int stop_one(const std::string& id) {
   std::error_code probe;
   if (!fs::is_directory(dir, probe)) return no_live_agent(id);
   std::string error;
-  std::string done;
-  {
-    const auto give_up = std::chrono::steady_clock::now() + kStopLockPatience;
-    const auto lock = lock_perch(dir, error, [&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return std::chrono::steady_clock::now() < give_up;
-    });
-    if (!lock) return could_not_stop(id, error);
-    RecordRead read = read_record(dir);
-    if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
-    if (read.state == RecordRead::State::missing) return no_live_agent(id);
-    const auto stopped = stop_agent(read.record);
-    if (!stopped) return no_live_agent(id);
-    if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
-    done = *stopped;
+  const auto lock = lock_perch(dir, error);
+  if (!lock) return could_not_stop(id, error);
+  RecordRead read = read_record(dir);
+  if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
+  if (read.state == RecordRead::State::missing) return no_live_agent(id);
+  if (already_stopped(read.record)) {
+    std::cout << "live agent " << printable(id) << " is already stopped\n";
+    return 0;
   }
-  std::string psyche_error;
-  if (fs::is_directory(nested_psyche_dir(id), probe)) {
-    set_state(nested_psyche_dir(id), "offline", psyche_error);  // a missing record is no error
+  const auto stopped = stop_agent(read.record);
+  if (!stopped) return no_live_agent(id);
+  // Both perches' locks before either record changes: a stop that cannot
+  // have the psyche perch's changes nothing.
+  const fs::path psyche = nested_psyche_dir(id);
+  const bool has_psyche = fs::is_directory(psyche, probe);
+  const auto psyche_lock = has_psyche ? lock_perch(psyche, error) : std::nullopt;
+  if (has_psyche && !psyche_lock) return could_not_stop(id, error);
+  if (has_psyche) {
+    std::string psyche_error;
+    set_state(psyche, "offline", psyche_error);  // a missing record is no error
   }
-  std::cout << "stopped live agent " << id << done << '\n';
+  if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
+  std::cout << "stopped live agent " << printable(id) << *stopped << '\n';
   return 0;
 }
 
@@ -147,7 +149,7 @@ nlohmann::json live_agent_record(const cli::live::Start& options, RecordRead exi
 // has succeeded; a start that fails removes the agent's perch if it made it.
 int run_live_start(const cli::live::Start& options, const Invocation& run) {
   if (auto reason = invalid_id_reason(options.id)) {
-    std::cerr << "live start: invalid id '" << options.id << "': " << *reason << '\n';
+    std::cerr << "live start: invalid id '" << printable(options.id) << "': " << *reason << '\n';
     return 2;
   }
   const fs::path dir = perches_dir() / options.id;
@@ -158,7 +160,7 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
   std::error_code fs_error;
   fs::create_directories(dir.parent_path(), fs_error);
   if (fs_error) {
-    std::cerr << "live start: cannot create " << dir.parent_path().string() << ": "
+    std::cerr << "live start: cannot create " << printable_path(dir.parent_path()) << ": "
               << fs_error.message() << '\n';
     return 1;
   }
@@ -175,14 +177,14 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
     const bool made_perch = !fs::exists(fs::symlink_status(dir, fs_error));
     fs::create_directories(dir, fs_error);
     if (fs_error) {
-      std::cerr << "live start: cannot create " << dir.string() << ": " << fs_error.message()
+      std::cerr << "live start: cannot create " << printable_path(dir) << ": " << fs_error.message()
                 << '\n';
       return 1;
     }
     RecordRead existing = read_record(dir);
     if (existing.state == RecordRead::State::malformed) error = existing.problem;
     if (const auto holder = running_holder(existing)) {
-      error = "perch " + options.id + " is held by process " + std::to_string(*holder);
+      error = "perch " + printable(options.id) + " is held by process " + std::to_string(*holder);
     }
     const bool started = error.empty() && prepare_start(options, run.tool.psyche, error) &&
                          lay_out_perch(dir, nullptr, error) &&
@@ -196,7 +198,7 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
     }
   }
   if (run.tool.behaviour.live_start_leaves_daemon) faults::leave_daemon(options.id);
-  std::cout << "started live agent " << options.id << '\n';
+  std::cout << "started live agent " << printable(options.id) << '\n';
   return 0;
 }
 
@@ -208,7 +210,7 @@ int run_live_stop(const cli::live::Stop& options, const Invocation&) {
   int status = 0;
   if (options.id) {
     if (auto reason = invalid_id_reason(*options.id)) {
-      std::cerr << "live stop: invalid id '" << *options.id << "': " << *reason << '\n';
+      std::cerr << "live stop: invalid id '" << printable(*options.id) << "': " << *reason << '\n';
       return 2;
     }
     status = stop_one(*options.id);

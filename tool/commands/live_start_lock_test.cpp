@@ -11,25 +11,32 @@
 #include "testing/vesk_home.h"
 
 #ifndef _WIN32
-#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
 using namespace tool_testing;
 
-// Waits until a process waits for the lock of `lock_file`. Linux lists
-// blocked lock requests in /proc/locks ("->", then the file's device and
-// inode); elsewhere a pause stands in for it.
+// Waits until another process waits for the lock of `lock_file`: it keeps
+// the file open while it tries to lock it again and again, and Linux lists
+// each process's open files in /proc/PID/fd; elsewhere a pause stands in
+// for it.
 void wait_for_a_waiter(const fs::path& lock_file) {
 #ifdef __linux__
-  struct stat info {};
-  ASSERT_EQ(::stat(lock_file.c_str(), &info), 0) << lock_file;
-  const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+  const std::string own = std::to_string(::getpid());
   ASSERT_TRUE(wait_until([&] {
-    std::istringstream locks(read_text("/proc/locks"));
-    for (std::string line; std::getline(locks, line);) {
-      if (contains(line, "->") && contains(line, inode)) return true;
+    std::error_code error;
+    for (fs::directory_iterator process("/proc", error), end; !error && process != end;
+         process.increment(error)) {
+      const std::string pid = process->path().filename().string();
+      if (pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code fd_error;
+      for (fs::directory_iterator fd(process->path() / "fd", fd_error);
+           !fd_error && fd != fs::directory_iterator(); fd.increment(fd_error)) {
+        std::error_code link_error;
+        if (fs::read_symlink(fd->path(), link_error) == lock_file) return true;
+      }
     }
     return false;
   })) << "no process waited for "

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/file_lock.h"
 #include "testing/vesk_home.h"
 
 #ifndef _WIN32
@@ -81,23 +82,32 @@ TEST(StopAfterAKilledPoll, StopsTheAgentItsRecordCarries) {
 }
 
 #ifndef _WIN32
-// --all stops every agent it can, names each one it could not, and then
-// fails.
+// --all stops every agent it can, names each one it could not (a lock file
+// that is a FIFO; an agent's lock, or its psyche perch's, held for good),
+// and then fails.
 TEST(StopAll, ReportsEachAgentItCouldNotStop) {
   const VeskHome home;
-  for (const char* id : {"a", "b", "c"})
+  for (const char* id : {"a", "b", "c", "d", "e"})
     ASSERT_EQ(home.run({"live", "start", id}).code, 0);
-  for (const char* id : {"b", "c"}) {
-    const fs::path lock = home.perches() / (std::string(id) + ".lock");
-    fs::remove(lock);
-    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-  }
-  const VeskRun stop = home.run({"live", "stop", "--all"}, {}, std::chrono::seconds(10));
-  EXPECT_FALSE(stop.timed_out);
+  const fs::path fifo = home.perches() / "b.lock";
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::error_code error;
+  const auto held_agent = platform::FileLock::acquire(home.perches() / "c.lock", error);
+  const auto held_psyche =
+      platform::FileLock::acquire(home.perches() / "d" / "nested" / "d-psyche.lock", error);
+  ASSERT_TRUE(held_agent && held_psyche) << error.message();
+
+  const VeskRun stop = home.run({"live", "stop", "--all"}, {}, std::chrono::seconds(30));
+  EXPECT_FALSE(stop.timed_out) << stop.err;
   EXPECT_EQ(stop.code, 1) << stop.err;
   EXPECT_TRUE(contains(stop.out, "stopped live agent a")) << stop.out;
-  EXPECT_TRUE(contains(stop.err, "could not stop live agent b")) << stop.err;
-  EXPECT_TRUE(contains(stop.err, "could not stop live agent c")) << stop.err;
+  EXPECT_TRUE(contains(stop.out, "stopped live agent e")) << stop.out;
+  for (const char* id : {"b", "c", "d"}) {
+    EXPECT_TRUE(contains(stop.err, "could not stop live agent " + std::string(id) + ": "))
+        << stop.err;
+  }
+  EXPECT_EQ(home.run({"list"}).out, "LIVE:b\nLIVE:c\nLIVE:d\n");
 }
 #endif
 

@@ -102,6 +102,32 @@ TEST_F(Live, StopMarksTheAgentOffline) {
   EXPECT_TRUE(list.out.empty()) << list.out;
 }
 
+// An agent stopped already, by `live stop` or while a poll held its perch:
+// a second stop says so and writes nothing.
+TEST_F(Live, StopOfAStoppedAgentSaysSoAndChangesNothing) {
+  ASSERT_EQ(home_.run({"live", "start", "a1"}).code, 0);
+  ASSERT_EQ(home_.run({"live", "stop", "a1"}).code, 0);
+  home_.write(home_.perches() / "a2" / "info.json",
+              nlohmann::json{{"vesk_id", "a2"},
+                             {"mode", "listen"},
+                             {"state", "listener"},
+                             {"pid", platform::current_process_id()},
+                             {"agent", "stopped"}}
+                  .dump());
+  for (const char* id : {"a1", "a2"}) {
+    const fs::path record = home_.perches() / id / "info.json";
+    const std::string before = read_text(record);
+    const std::string psyche_before = read_text(nested() / "info.json");
+    const auto written = fs::last_write_time(record);
+    const VeskRun again = home_.run({"live", "stop", id});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "live agent " + std::string(id) + " is already stopped\n") << again.out;
+    EXPECT_EQ(read_text(record), before);
+    EXPECT_EQ(fs::last_write_time(record), written) << "the record was written again";
+    EXPECT_EQ(read_text(nested() / "info.json"), psyche_before);
+  }
+}
+
 TEST_F(Live, StopOfAnUnknownAgentIsAClearError) {
   const VeskRun run = home_.run({"live", "stop", "ghost"});
   EXPECT_EQ(run.code, 1);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <set>
 #include <variant>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "handoff/contract.h"
 #include "handoff/pending_handoff.h"
 #include "handoff/same_file.h"
+#include "output.h"
 #include "perches/ids.h"
 #include "perches/inbox_watch.h"
 #include "perches/listener_registration.h"
@@ -38,7 +38,7 @@ struct PollRun {
 
 // A marker about this poll's perch and the copy `target`.
 void mark(const PollRun& run, Marker marker, const std::filesystem::path& target) {
-  const std::string path = target.string();
+  const std::string path = path_text(target);
   run.tool.out.marker(marker, {.id = run.options.id, .target = path});
 }
 
@@ -62,7 +62,8 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
             ? faults::relay_with_renamed_switch(target, args, exit_code, stop)
             : run.tool.launcher.relay(target, args, exit_code, stop);
     if (error) {
-      std::cerr << "poll: cannot start " << target.string() << ": " << error.message() << '\n';
+      std::cerr << "poll: cannot start " << printable_path(target) << ": " << error.message()
+                << '\n';
       return 1;
     }
     if (stop.received() && run.tool.behaviour.relay_exits_0_when_stopped) return 0;
@@ -78,7 +79,7 @@ std::optional<int> relay(const PollRun& run, std::filesystem::path target, Hando
                          return handoff::is_same_file(*next, done);
                        });
     if (again) {
-      std::cerr << "poll: " << next->string()
+      std::cerr << "poll: " << printable_path(*next)
                 << " handed the perch back while the manifest still names it; stopping the "
                    "relay\n";
       return 1;
@@ -128,8 +129,8 @@ std::optional<std::int64_t> other_holder(const RecordRead& read, const Liveness&
 }
 
 int report_stop(const cli::commands::Poll& options, int signal) {
-  std::cerr << "poll " << options.id << ": stopped by " << platform::stop_signal_name(signal)
-            << '\n';
+  std::cerr << "poll " << printable(options.id) << ": stopped by "
+            << platform::stop_signal_name(signal) << '\n';
   return platform::stopped_exit_code(signal);
 }
 
@@ -153,15 +154,16 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
   if (auto problem = link_problem(dir)) return *problem;
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
-  if (fs_error) return "cannot create " + dir.string() + ": " + fs_error.message();
-  // A request to stop ends the wait for a holder that does not let go.
+  if (fs_error) return "cannot create " + printable_path(dir) + ": " + fs_error.message();
+  // A request to stop ends the wait for a holder that does not let go, as
+  // kLockPatience does.
   const auto keep_waiting = [&] { return !stop.wait_for(std::chrono::milliseconds(20)); };
   const auto careless = faults::careless_lock(run.tool.behaviour.perch_lock_deleted_after_use, dir);
   const auto moved =
       faults::moved_perch_lock(run.tool.behaviour.perch_lock_moved, dir, keep_waiting);
   const bool other_lock = careless || moved;
   auto lock = other_lock ? std::nullopt : PerchLock::acquire(dir, fs_error, keep_waiting);
-  if (!lock && !other_lock) return "cannot lock " + dir.string() + ": " + fs_error.message();
+  if (!lock && !other_lock) return lock_failure(dir, fs_error);
   if (run.tool.behaviour.claim_takes_no_lock) lock.reset();
 
   RecordRead previous = read_record(dir);
@@ -204,7 +206,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   Output& out = tool.out;
   const PollRun run{options, invocation.args, tool};
   if (auto reason = invalid_id_reason(options.id)) {
-    std::cerr << "poll: invalid id '" << options.id << "': " << *reason << '\n';
+    std::cerr << "poll: invalid id '" << printable(options.id) << "': " << *reason << '\n';
     return 2;
   }
   // Held from here on, so that no request to stop can end the poll between
@@ -250,8 +252,6 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
     if (auto code = faults::consume_a_waiting_message(options, inbox)) return *code;
   }
   InboxWatch inbox_watch(inbox);
-  std::set<std::string> announced =
-      inbox_watch.names_if_changed().value_or(std::set<std::string>{});
   auto pulse_due = pulse_deadline(options);
   for (bool first = true;; first = false) {
     // The chain root relays to a newer copy, holding the perch meanwhile;
@@ -277,10 +277,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
                                 : Clock::duration(kWakeInterval);
     stop.wait_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (stop.received()) continue;
-    const auto names = inbox_watch.names_if_changed();
-    if (!names) continue;
-    for (const std::string& name : *names) {
-      if (!announced.insert(name).second) continue;
+    for (const std::string& name : inbox_watch.arrivals()) {
       std::cout << message_event(options.id, name) << std::flush;
       if (options.once && !behaviour.once_waits_out_the_interval) return 0;
       if (!behaviour.messages_leave_the_interval_running) pulse_due = pulse_deadline(options);

@@ -160,6 +160,33 @@ TEST(Poll, AnnouncesAMessageThatArrivesAndKeepsIt) {
   EXPECT_TRUE(fs::exists(home.perches() / "p1" / "inbox" / "new.msg"));
 }
 
+// Messages that waited before the poll started are the hooks' to read, not
+// news; each that arrives while it listens is announced once, even if it
+// leaves and comes back.
+TEST(Poll, AnnouncesEachArrivalOnceAndNothingThatWaited) {
+  const VeskHome home;
+  const fs::path inbox = home.perches() / "p1" / "inbox";
+  for (const char* name : {"waiting-1.msg", "waiting-2.msg"})
+    home.write(inbox / name, "old");
+  std::thread sender([&] {
+    wait_until_listening(home, "p1");
+    home.write(inbox / "a.msg", "a");
+    home.write(inbox / "b.msg", "b");
+    std::this_thread::sleep_for(milliseconds(700));  // both announced
+    fs::remove(inbox / "a.msg");
+    home.write(inbox / "c.msg", "c");
+    home.write(inbox / "a.msg", "a again");
+  });
+  const VeskRun run =
+      home.run({"poll", "p1", "listen", "--pulse-interval", "2"}, {}, milliseconds(20000));
+  sender.join();
+  EXPECT_EQ(run.code, 0) << run.err;
+  const auto event = [](const char* name) {
+    return std::string("<EVENT type=\"message\" perch=\"p1\" file=\"") + name + "\">\n";
+  };
+  EXPECT_EQ(run.out, event("a.msg") + event("b.msg") + event("c.msg") + "PULSE_TRIGGER\n");
+}
+
 // A waiting poll lists its inbox only when the directory's stamp changed.
 // Two messages within one tick of the clock that stamps the directory leave
 // one stamp: a message that came after the listing and kept the stamp is

@@ -1,6 +1,7 @@
 // What `list` and `whoami` print of a record: any field may hold line
-// breaks, escape sequences or other control characters (another process
-// wrote it); printed, each stays escaped, and each perch stays on its line.
+// breaks, escape sequences, other control characters, line separators or
+// bidirectional formatting (another process wrote it), and an id the last
+// two; printed, each stays escaped, and each perch stays on its line.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,22 +12,17 @@
 
 #include "platform/process_id.h"
 #include "testing/vesk_home.h"
+#include "text/control_characters.h"
 
 namespace {
 
 using namespace tool_testing;
 
-// Whether `text` holds a control character other than the line ends that
-// separate lines: C0, DEL, or C1 (U+0080 to U+009F, in UTF-8).
-bool holds_control(const std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-      return true;
-  }
-  return false;
+// Whether `text` holds a character that printed text must show escaped
+// (text/control_characters.h) other than the line ends that separate lines.
+bool holds_unescaped(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text::holds_escaped_character(text);
 }
 
 std::size_t lines_in(const std::string& text) {
@@ -52,6 +48,21 @@ const FieldCase kFields[] = {
      "s1\xc2\x85"
      "evil"},
     {"unread_field", "note", "\nOFFLINE:evil\x1b[2J"},
+    {"state_right_to_left_override", "state", "\u202eEVIL:"},
+    {"state_line_separator", "state", "live\u2028LIVE:evil"},
+    {"started_right_to_left_override", "started", "today\u202e"},
+    {"session_line_separator", "session_id", "s1\u2028evil"},
+};
+
+// Ids may hold line separators and bidirectional formatting (not control
+// characters), shown escaped.
+const struct {
+  const char* id;
+  const char* shown;
+} kIds[] = {
+    {"rtl\u202eid", "rtl\\xE2\\x80\\xAEid"},
+    {"line\u2028LIVE", "line\\xE2\\x80\\xA8LIVE"},
+    {"\u2066isolated\u2069", "\\xE2\\x81\\xA6isolated\\xE2\\x81\\xA9"},
 };
 
 // One home holds a perch per case (each process start counts under Wine).
@@ -59,18 +70,26 @@ const FieldCase kFields[] = {
 // its state and `whoami` its id.
 TEST(HostileFields, StayEscapedOnTheirPerchsLines) {
   const VeskHome home;
-  std::set<std::string> ids;
-  for (const FieldCase& c : kFields) {
-    nlohmann::json hostile = {{"vesk_id", c.label},
+  std::set<std::string> ids;  // as printed
+  const auto add_perch = [&](const std::string& id, const std::string& shown,
+                             const char* field = "mode", const std::string& value = "listen") {
+    nlohmann::json hostile = {{"vesk_id", id},
                               {"mode", "listen"},
                               {"state", "listener"},
                               {"session_id", "s1"},
                               {"pid", platform::current_process_id()}};
-    hostile[c.field] = c.value;
-    home.write(home.perches() / c.label / "info.json", hostile.dump());
-    ids.insert(c.label);
-  }
+    hostile[field] = value;
+    home.write(home.perches() / id / "info.json", hostile.dump());
+    ids.insert(shown);
+  };
+  for (const FieldCase& c : kFields)
+    add_perch(c.label, c.label, c.field, c.value);
+  for (const auto& c : kIds)
+    add_perch(c.id, c.shown);
   const std::size_t perches = ids.size();
+  const auto other_sessions = static_cast<std::size_t>(
+      std::count_if(std::begin(kFields), std::end(kFields),
+                    [](const FieldCase& c) { return std::string(c.field) == "session_id"; }));
 
   const struct {
     std::vector<std::string> args;
@@ -82,11 +101,11 @@ TEST(HostileFields, StayEscapedOnTheirPerchsLines) {
     run.err = lf_only(run.err);
     const std::string what = command.args[0] + (command.args.size() > 2 ? " --verbose" : "");
     const std::string shown = what + ": " + nlohmann::json(run.out).dump();
-    EXPECT_FALSE(holds_control(run.out)) << shown;
-    EXPECT_FALSE(holds_control(run.err)) << what << ": " << nlohmann::json(run.err).dump();
-    // whoami leaves out the perch whose session no longer matches.
+    EXPECT_FALSE(holds_unescaped(run.out)) << shown;
+    EXPECT_FALSE(holds_unescaped(run.err)) << what << ": " << nlohmann::json(run.err).dump();
+    // whoami leaves out the perches whose session no longer matches.
     if (command.args[0] == "whoami") {
-      EXPECT_EQ(lines_in(run.out), perches - 1) << shown;
+      EXPECT_EQ(lines_in(run.out), perches - other_sessions) << shown;
     } else {
       EXPECT_EQ(lines_in(run.out), perches * command.lines_per_perch) << shown;
     }

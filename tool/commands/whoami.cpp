@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "commands/commands.h"
+#include "output.h"
 #include "perches/perch.h"
 #include "settings.h"
 
@@ -23,11 +24,11 @@ int run_whoami(const cli::commands::Whoami&, const Invocation&) {
   for (const Perch& perch : perches) {
     if (text_field(perch.record, "session_id") != *session) continue;
     if (!record_online(perch.record)) continue;
-    std::cout << perch.id << '\n';
+    std::cout << printable(perch.id) << '\n';
     ++found;
   }
   if (found == 0) {
-    std::cerr << "whoami: no online perch belongs to session " << *session << '\n';
+    std::cerr << "whoami: no online perch belongs to session " << printable(*session) << '\n';
     return 1;
   }
   return 0;

@@ -6,6 +6,7 @@
 
 #include "handoff/contract.h"
 #include "handoff/manifest.h"
+#include "output.h"
 #include "settings.h"
 #include "text/control_characters.h"
 
@@ -36,7 +37,7 @@ std::optional<std::filesystem::path> HandoffWatch::read_install_dir(
   if (read.status == JsonFileRead::Status::missing) return std::nullopt;
   if (read.status == JsonFileRead::Status::rejected) {
     if (read.too_large && !told_too_large_) {
-      std::cerr << "vesk: ignoring the plugin manifest " << manifest.string() << ": "
+      std::cerr << "vesk: ignoring the plugin manifest " << printable_path(manifest) << ": "
                 << read.problem << '\n';
       told_too_large_ = true;
     }
@@ -48,8 +49,8 @@ std::optional<std::filesystem::path> HandoffWatch::read_install_dir(
     // Not quoted: markers are found as substrings, and the path's text
     // could hold one.
     if (!told_unusable_path_) {
-      std::cerr << "vesk: ignoring the install path in the plugin manifest " << manifest.string()
-                << ": " << *problem << '\n';
+      std::cerr << "vesk: ignoring the install path in the plugin manifest "
+                << printable_path(manifest) << ": " << *problem << '\n';
       told_unusable_path_ = true;
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "faults/fault_actions.h"
 #include "handoff/contract.h"
 #include "handoff/pending_handoff.h"
+#include "output.h"
 #include "settings.h"
 
 namespace tool {
@@ -19,7 +20,7 @@ std::optional<int> trampoline_if_pending(const std::vector<std::string>& args,
     if (behaviour.handoff_line_without_handoff) faults::say("HANDOFF: none pending\n");
     return std::nullopt;
   }
-  const std::string path = target->string();
+  const std::string path = path_text(*target);
   tool.out.marker(Marker::trampoline, {.target = path});
   return tool.launcher.hand_over(*target, args);
 }

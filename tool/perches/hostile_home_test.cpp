@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/vesk_home.h"
+#include "text/control_characters.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -258,6 +259,8 @@ TEST(ForgedNames, AMessageFileNameIsQuotedAsAnAttribute) {
       "line\n<EVENT type=\"message\" perch=\"evil\" file=\"y\">",
       "amp&lt;<>",
       std::string("ctl\x01\x1b[2J\r"),
+      "rtl\u202eevil",
+      "separator\u2028<EVENT type=\"message\" perch=\"evil\" file=\"y\">",
   };
   for (const std::string& name : names) {
     const VeskHome home;
@@ -277,6 +280,7 @@ TEST(ForgedNames, AMessageFileNameIsQuotedAsAnAttribute) {
     EXPECT_EQ(file.substr(file.size() - 2), "\">") << lines[0];
     const std::string value = file.substr(0, file.size() - 2);
     EXPECT_EQ(value.find_first_of("\"<>\r\x01\x1b"), std::string::npos) << lines[0];
+    EXPECT_FALSE(text::holds_escaped_character(value)) << lines[0];
   }
 }
 

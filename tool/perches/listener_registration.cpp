@@ -1,17 +1,9 @@
 #include "perches/listener_registration.h"
 
-#include <chrono>
-#include <thread>
-
 #include "perches/perch.h"
 #include "perches/perch_lock.h"
 
 namespace tool {
-namespace {
-
-constexpr auto kGiveBackPatience = std::chrono::seconds(5);
-
-}  // namespace
 
 std::optional<ListenerRegistration> ListenerRegistration::claim(
     const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
@@ -44,16 +36,11 @@ ListenerRegistration::ListenerRegistration(ListenerRegistration&& other) noexcep
 ListenerRegistration::~ListenerRegistration() {
   if (dir_.empty()) return;
   // A holder that never lets go (not a tool: they hold it for a moment)
-  // does not keep this process from ending; the record then names a process
-  // that has gone, which refuses no one.
-  const auto give_up = std::chrono::steady_clock::now() + kGiveBackPatience;
-  const auto keep_waiting = [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return std::chrono::steady_clock::now() < give_up;
-  };
+  // does not keep this process from ending (kLockPatience); the record then
+  // names a process that has gone, which refuses no one.
   std::error_code lock_error;
   const std::shared_ptr<void> other_lock = give_back_lock_ ? give_back_lock_(dir_) : nullptr;
-  const auto lock = other_lock ? std::nullopt : PerchLock::acquire(dir_, lock_error, keep_waiting);
+  const auto lock = other_lock ? std::nullopt : PerchLock::acquire(dir_, lock_error);
   if (!lock && !other_lock) return;  // the perch is gone, or its lock is held for good
   RecordRead current = read_record(dir_);
   // Someone else took the perch over meanwhile: it is theirs now.

@@ -114,7 +114,7 @@ std::optional<std::string> link_problem(const std::filesystem::path& dir) {
     at /= part;
     std::error_code error;
     if (std::filesystem::symlink_status(at, error).type() == std::filesystem::file_type::symlink) {
-      return printable(at.string()) +
+      return printable_path(at) +
              " is a symbolic link; the tool follows no link out of its data directory";
     }
   }
@@ -127,11 +127,11 @@ bool lay_out_perch_files(const std::filesystem::path& dir, bool reset_inbox, std
   if (reset_inbox) std::filesystem::remove_all(inbox, fs_error);
   std::filesystem::create_directories(inbox, fs_error);
   if (fs_error) {
-    error = "cannot create " + inbox.string() + ": " + fs_error.message();
+    error = "cannot create " + printable_path(inbox) + ": " + fs_error.message();
     return false;
   }
   if (const std::error_code failure = platform::create_file_if_absent(dir / kReadyFileName)) {
-    error = "cannot create " + (dir / kReadyFileName).string() + ": " + failure.message();
+    error = "cannot create " + printable_path(dir / kReadyFileName) + ": " + failure.message();
     return false;
   }
   return true;
@@ -141,7 +141,7 @@ bool write_record(const std::filesystem::path& dir, const nlohmann::json& record
                   std::string& error) {
   const std::filesystem::path path = dir / kRecordFileName;
   if (const std::error_code failure = platform::replace_file_atomically(path, record.dump())) {
-    error = "cannot write " + path.string() + ": " + failure.message();
+    error = "cannot write " + printable_path(path) + ": " + failure.message();
     return false;
   }
   return true;
@@ -151,7 +151,7 @@ bool keep_corrupt_record(const std::filesystem::path& dir, const std::string& by
                          std::string& error) {
   const std::filesystem::path path = dir / kCorruptRecordFileName;
   if (const std::error_code failure = platform::replace_file_atomically(path, bytes)) {
-    error = "cannot write " + path.string() + ": " + failure.message();
+    error = "cannot write " + printable_path(path) + ": " + failure.message();
     return false;
   }
   return true;
@@ -224,7 +224,7 @@ bool scan_perches(std::vector<Perch>& perches, std::string& error) {
   std::error_code list_error;
   const std::vector<std::filesystem::path> dirs = list_directory(root, list_error);
   if (list_error && !not_created_yet(root)) {
-    error = "cannot read " + root.string() + ": " + list_error.message();
+    error = "cannot read " + printable_path(root) + ": " + list_error.message();
     return false;
   }
   for (const std::filesystem::path& dir : dirs) {
@@ -239,7 +239,7 @@ bool scan_perches(std::vector<Perch>& perches, std::string& error) {
     }
     RecordRead read = read_record(dir);
     if (read.state == RecordRead::State::malformed) {
-      std::cerr << "skipping perch " << id << ": " << read.problem << '\n';
+      std::cerr << "skipping perch " << printable(id) << ": " << read.problem << '\n';
     }
     if (read.state != RecordRead::State::ok) continue;
     perches.push_back({id, dir, std::move(read.record)});

@@ -14,7 +14,7 @@ std::optional<PerchLock> lock_perch(const fs::path& dir, std::string& error,
   }
   std::error_code lock_error;
   auto lock = PerchLock::acquire(dir, lock_error, keep_waiting);
-  if (!lock) error = "cannot lock " + dir.string() + ": " + lock_error.message();
+  if (!lock) error = lock_failure(dir, lock_error);
   return lock;
 }
 

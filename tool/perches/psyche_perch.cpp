@@ -7,6 +7,7 @@
 
 #include "output.h"
 #include "perches/directory_listing.h"
+#include "perches/move_journal.h"
 #include "perches/perch.h"
 #include "perches/perch_layout.h"
 #include "perches/perch_lock.h"
@@ -16,22 +17,6 @@ namespace tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Rename, or copy and remove where a rename cannot be done (another
-// device); a copy that fails is removed again.
-bool move_entry(const fs::path& from, const fs::path& to, std::error_code& error) {
-  fs::rename(from, to, error);
-  if (!error) return true;
-  error.clear();
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-  if (error) {
-    std::error_code cleanup;
-    fs::remove_all(to, cleanup);
-    return false;
-  }
-  fs::remove_all(from, error);
-  return !error;
-}
 
 bool is_directory_itself(const fs::path& path) {
   std::error_code probe;
@@ -77,33 +62,11 @@ std::optional<std::string> link_in_perch(const fs::path& dir) {
   if (auto problem = link_problem(dir)) return problem;
   if (!is_directory_itself(dir)) return std::nullopt;
   if (auto link = link_below(dir)) {
-    return printable(link->string()) +
+    return printable_path(*link) +
            " is a symbolic link; the tool follows no link out of its data directory";
   }
   return std::nullopt;
 }
-
-// The moves a merge made, so that a merge that fails midway can put every
-// entry back where it was.
-struct MoveJournal {
-  std::vector<std::pair<fs::path, fs::path>> moves;  // from, to
-
-  bool move(const fs::path& from, const fs::path& to, std::error_code& error) {
-    if (!move_entry(from, to, error)) return false;
-    moves.emplace_back(from, to);
-    return true;
-  }
-  // Undoes the moves, latest first; the entries it could not put back.
-  std::vector<fs::path> undo() {
-    std::vector<fs::path> stranded;
-    for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
-      std::error_code error;
-      if (!move_entry(it->second, it->first, error)) stranded.push_back(it->second);
-    }
-    moves.clear();
-    return stranded;
-  }
-};
 
 // Moves every entry of `from` into `to`, in name order, recursing into
 // directories that both hold. Counts what was moved and what was kept under
@@ -126,16 +89,6 @@ bool merge_into(const fs::path& from, const fs::path& to, MoveJournal& journal, 
     }
   }
   return true;
-}
-
-// Removes `dir` and the directories below it once a merge emptied them;
-// anything that arrived meanwhile is kept, and the removal fails.
-bool remove_emptied(const fs::path& dir, std::error_code& error) {
-  for (const fs::path& entry : list_directory(dir, error)) {
-    if (is_directory_itself(entry) && !remove_emptied(entry, error)) return false;
-  }
-  if (error) return false;
-  return fs::remove(dir, error);
 }
 
 }  // namespace
@@ -165,13 +118,13 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
   // perch from under it, and its messages would go nowhere.
   const auto lock = PerchLock::acquire(flat, error);
   if (!lock) {
-    report = "cannot lock " + flat.string() + ": " + error.message();
+    report = lock_failure(flat, error);
     return false;
   }
   const RecordRead read = read_record(flat);
   if (read.state == RecordRead::State::ok && record_pid(read.record) &&
       record_process_running(read.record)) {
-    report = "legacy psyche perch " + flat.string() + " is held by process " +
+    report = "legacy psyche perch " + printable_path(flat) + " is held by process " +
              std::to_string(*record_pid(read.record)) + "; nothing moved";
     return false;
   }
@@ -187,38 +140,36 @@ bool relocate_flat_psyche(std::string_view agent_id, std::string& report) {
 
   fs::create_directories(nested.parent_path(), error);
   if (error) {
-    report = "cannot create " + nested.parent_path().string() + ": " + error.message();
+    report = "cannot create " + printable_path(nested.parent_path()) + ": " + error.message();
     return false;
   }
-  if (is_absent(nested)) {
-    if (!move_entry(flat, nested, error)) {
-      report = "cannot move " + flat.string() + " to " + nested.string() + ": " + error.message();
-      return false;
-    }
-    report = "moved legacy psyche perch " + flat.string() + " to " + nested.string();
-    return true;
-  }
-
+  // Every step is journaled: a relocation that fails midway, even at the
+  // removal of the emptied legacy perch, puts back what it moved, so that
+  // trying again finds both perches as they were.
   MoveJournal journal;
+  const bool into_empty_place = is_absent(nested);
   int moved = 0;
   int renamed = 0;
-  if (!merge_into(flat, nested, journal, moved, renamed, error)) {
-    report = "cannot merge " + flat.string() + " into " + nested.string() + ": " + error.message();
-    const std::vector<fs::path> stranded = journal.undo();
-    if (stranded.empty()) {
-      report += "; the legacy perch is left in place as it was";
-    } else {
-      report += "; could not move back " + std::to_string(stranded.size()) +
-                " entries, the first " + stranded.front().string();
-    }
+  const bool done = into_empty_place ? journal.move(flat, nested, error)
+                                     : merge_into(flat, nested, journal, moved, renamed, error);
+  const bool emptied = done && (is_absent(flat) || journal.remove_emptied(flat, error));
+  if (!emptied) {
+    report = done ? "cannot remove the emptied legacy psyche perch " + printable_path(flat)
+             : into_empty_place
+                 ? "cannot move " + printable_path(flat) + " to " + printable_path(nested)
+                 : "cannot merge " + printable_path(flat) + " into " + printable_path(nested);
+    report += ": " + error.message();
+    const std::vector<MoveJournal::Leftover> left = journal.undo();
+    report += left.empty() ? "; the legacy perch is left in place as it was"
+                           : "; could not put everything back: " + describe(left);
     return false;
   }
-  report = "merged legacy psyche perch " + flat.string() + " into " + nested.string() + ": " +
-           std::to_string(moved) + " entries moved, " + std::to_string(renamed) +
-           " kept beside a newer one with the suffix .flat";
-  if (!remove_emptied(flat, error)) {
-    report += "; could not remove the emptied legacy perch: " + error.message();
-    return false;
+  if (into_empty_place) {
+    report = "moved legacy psyche perch " + printable_path(flat) + " to " + printable_path(nested);
+  } else {
+    report = "merged legacy psyche perch " + printable_path(flat) + " into " +
+             printable_path(nested) + ": " + std::to_string(moved) + " entries moved, " +
+             std::to_string(renamed) + " kept beside a newer one with the suffix .flat";
   }
   return true;
 }

@@ -15,8 +15,10 @@ std::filesystem::path flat_psyche_dir(std::string_view agent_id);
 // Moves a flat psyche perch into the nested place, then removes the flat
 // one. Into an occupied nested place the flat entries are merged: nested
 // files win a name clash and the flat one is kept beside it with the suffix
-// ".flat". Nothing is removed unless everything was moved. Writes what it
-// did to `report`; false with `report` explaining when something failed.
+// ".flat". All or nothing: a step that fails puts back what was moved, and
+// leaves no copy. Writes what it did to `report`; false with `report`
+// explaining when something failed, and what stayed where if it could not
+// all be put back.
 bool relocate_flat_psyche(std::string_view agent_id, std::string& report);
 
 // How `live start` prepares an agent's psyche perch. NestedPsyche does it as

@@ -1,12 +1,23 @@
 // Relocation of a legacy flat psyche perch by `live start`, when a link sits
 // in the flat or the nested perch at any depth, or when a move fails midway:
 // nothing is read, moved or created through a link, and a relocation that
-// does not finish leaves the flat perch as it was.
+// does not finish leaves both perches as they were, however often it is
+// tried again.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "testing/vesk_home.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace {
 
@@ -103,6 +114,105 @@ TEST(RelocationFailingMidway, LeavesTheFlatPerchAsItWas) {
   EXPECT_EQ(tree_of(flat), flat_before);
   EXPECT_EQ(tree_of(nested), nested_before);
 }
+
+// An entry that cannot be moved or removed while this lives: below a
+// directory without write permission, or, for root, whom permissions do not
+// stop, immutable (Linux).
+class Unremovable {
+ public:
+  explicit Unremovable(const fs::path& entry) {
+    if (::geteuid() != 0) {
+      dir_ = fs::is_directory(entry) ? entry : entry.parent_path();
+      made_ = ::chmod(dir_.c_str(), 0555) == 0;
+      return;
+    }
+#ifdef __linux__
+    immutable_ = entry;
+    made_ = set_immutable(true);
+#endif
+  }
+  ~Unremovable() {
+    if (!made_) return;
+    if (!dir_.empty()) ::chmod(dir_.c_str(), 0755);
+#ifdef __linux__
+    if (!immutable_.empty()) set_immutable(false);
+#endif
+  }
+  Unremovable(const Unremovable&) = delete;
+  Unremovable& operator=(const Unremovable&) = delete;
+
+  bool made() const {
+    return made_;
+  }
+
+ private:
+#ifdef __linux__
+  bool set_immutable(bool on) const {
+    const int fd = ::open(immutable_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+  }
+  fs::path immutable_;
+#endif
+  fs::path dir_;
+  bool made_ = false;
+};
+
+struct UnremovableCase {
+  const char* label;
+  const char* unremovable;   // below the flat perch; empty: the flat perch itself
+  bool nested_place_exists;  // the agent was started before: the flat perch is merged
+};
+
+class RelocationMeetsAnUnremovableEntry : public testing::TestWithParam<UnremovableCase> {};
+
+// Each try moves some entries and then fails; each puts them back and
+// leaves no copy behind, so that trying again changes nothing.
+TEST_P(RelocationMeetsAnUnremovableEntry, LeavesBothPerchesAsTheyWereEveryTime) {
+  const UnremovableCase& c = GetParam();
+  const VeskHome home;
+  const fs::path flat = home.perches() / "z-psyche";
+  const fs::path nested = home.perches() / "z" / "nested" / "z-psyche";
+  home.write(flat / "info.json", R"({"vesk_id":"z-psyche"})");
+  home.write(flat / "a-note", "moved first");
+  for (const char* name : {"m1.msg", "m2.msg", "m3.msg"})
+    home.write(flat / "inbox" / name, std::string("flat ") + name);
+  fs::create_directories(nested.parent_path());  // the agent's perch, from an earlier start
+  if (c.nested_place_exists) {
+    home.write(nested / "inbox" / "m0.msg", "nested m0");
+    home.write(nested / "inbox" / "m2.msg", "nested m2");
+  }
+  const Unremovable stuck(flat / c.unremovable);
+  if (!stuck.made()) GTEST_SKIP() << "cannot make an entry unremovable here";
+  const auto flat_before = tree_of(flat);
+  const auto nested_before = tree_of(nested);
+
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    const VeskRun run = home.run({"live", "start", "z"});
+    EXPECT_EQ(run.code, 1) << "attempt " << attempt << ": " << run.err;
+    EXPECT_TRUE(contains(run.err, "left in place as it was"))
+        << "attempt " << attempt << ": " << run.err;
+    EXPECT_EQ(tree_of(flat), flat_before) << "attempt " << attempt << ": " << run.err;
+    EXPECT_EQ(tree_of(nested), nested_before) << "attempt " << attempt << ": " << run.err;
+    EXPECT_EQ(fs::exists(nested), c.nested_place_exists) << "attempt " << attempt;
+  }
+  EXPECT_FALSE(contains(home.run({"list"}).out, "LIVE:z"));
+}
+
+const UnremovableCase kUnremovableEntries[] = {
+    {"message_file_merged_into_an_occupied_place", "inbox/m3.msg", true},
+    {"inbox_merged_into_an_occupied_place", "inbox", true},
+    {"legacy_perch_moved_into_an_empty_place", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entries, RelocationMeetsAnUnremovableEntry,
+                         testing::ValuesIn(kUnremovableEntries),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 #endif  // !_WIN32
 
