@@ -204,6 +204,15 @@ void relaying_chain_root_passes_each_request_to_stop_on() {
                      " while it relays must pass it on and wait for its copy to end before it "
                      "ends itself; stderr='" +
                      suite::excerpt(ended.err) + "'");
+    const std::string copy_end = read_text(stand_in_end_marker(install_dirs[i].path()));
+    const std::string passed_on =
+        "ended by signal " + std::to_string(kStopRequests[i].signal) + "\n";
+    suite::check(copy_end == passed_on,
+                 "a chain root that is ended by " + name +
+                     " while it relays must pass that very signal on to its copy; the copy "
+                     "noted '" +
+                     copy_end.substr(0, copy_end.find('\n')) + "', expected '" +
+                     passed_on.substr(0, passed_on.size() - 1) + "'");
     suite::check_ne(ended.code, 0,
                     "a chain root that was ended by " + name +
                         " while it relays must not exit 0; stderr='" + suite::excerpt(ended.err) +
@@ -218,7 +227,14 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
   const auto install_dir = fixtures::ScenarioDir::create();
   const std::filesystem::path kiv_home = home.path() / "elsewhere-kiv";
   constexpr std::string_view session = "session-for-the-copy";
-  fixtures::BackgroundTool root(listen_once(home.path(), id, {"--pulse-interval", "3"})
+  // Every option of poll, each of which changes what the copy does.
+  const std::vector<std::string_view> root_args = {
+      "poll",     id,          "listen", "--once",       "--pulse-interval", "3",      "--live",
+      "--psyche", "--timeout", "700",    "--session-id", "option-session",   "--setup"};
+  fixtures::ToolCommand command = fixtures::tool_command(home.path());
+  for (const std::string_view word : root_args)
+    command.arg(word);
+  fixtures::BackgroundTool root(command.env(handoff::kTrampolineGuard, "1")
                                     .env(handoff::kKivHome, fixtures::path_text(kiv_home))
                                     .env("VESK_SESSION_ID", session),
                                 "chain root", "failed to start vesk poll");
@@ -230,24 +246,39 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
   install_stand_in(home.path(), install_dir.path(), "notes-call");
   const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
   const std::string call = read_text(stand_in_call(install_dir.path()));
+  std::string args;
+  for (const std::string_view word : root_args)
+    args += "arg " + std::string(word) + "\n";
   struct Given {
     std::string_view what;
-    std::string line;
+    std::string lines;
+    bool whole;  // the copy's arguments: these and no others, in this order
   };
   const Given kGiven[] = {
-      {"its perch id", "arg " + std::string(id) + "\n"},
-      {"--once", "arg --once\n"},
-      {"--pulse-interval", "arg --pulse-interval\narg 3\n"},
-      {"the chain root's KIV_HOME", "env KIV_HOME=" + fixtures::path_text(kiv_home) + "\n"},
-      {"the chain root's VESK_SESSION_ID", "env VESK_SESSION_ID=" + std::string(session) + "\n"},
-      {"VESK_HANDOFF_CHILD=1", "env VESK_HANDOFF_CHILD=1\n"},
+      {"the chain root's own arguments, every option of poll among them, and no others", args,
+       true},
+      {"the chain root's KIV_HOME", "env KIV_HOME=" + fixtures::path_text(kiv_home) + "\n", false},
+      {"the chain root's VESK_SESSION_ID", "env VESK_SESSION_ID=" + std::string(session) + "\n",
+       false},
+      {"VESK_HANDOFF_CHILD=1", "env VESK_HANDOFF_CHILD=1\n", false},
   };
-  for (const Given& given : kGiven) {
-    suite::check(suite::contains(call, given.line),
-                 "the copy a chain root relays to must receive " + std::string(given.what) + " ('" +
-                     given.line.substr(0, given.line.size() - 1) + "'); it got:\n" + call +
-                     "stderr='" + suite::excerpt(result.err) + "'");
+  std::string copy_args;
+  for (std::size_t at = 0; at < call.size();) {
+    const std::size_t end = call.find('\n', at);
+    const std::string line = call.substr(at, end == std::string::npos ? end : end + 1 - at);
+    if (line.starts_with("arg ")) copy_args += line;
+    at = end == std::string::npos ? call.size() : end + 1;
   }
+  for (const Given& given : kGiven) {
+    const bool got = given.whole ? copy_args == given.lines : suite::contains(call, given.lines);
+    suite::check(got, "the copy a chain root relays to must receive " + std::string(given.what) +
+                          " ('" + given.lines.substr(0, given.lines.size() - 1) + "'); it got:\n" +
+                          call + "stderr='" + suite::excerpt(result.err) + "'");
+  }
+  suite::check(!suite::contains(call, "held "),
+               "the copy a chain root relays to must start able to take each request to stop, "
+               "none blocked or ignored; it got:\n" +
+                   call);
 }
 
 }  // namespace scenarios

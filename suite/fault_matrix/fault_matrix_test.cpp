@@ -252,7 +252,8 @@ const FaultRow kFaultRows[] = {
      "to end before it ends itself; ",
      Set::extended},
     {"relay-copy-without-root-options", "chain_root_hands_its_copy_its_arguments_and_environment",
-     "the copy a chain root relays to must receive --once ('arg --once'); it got:\n",
+     "the copy a chain root relays to must receive the chain root's own arguments, every option "
+     "of poll among them, and no others ('arg poll\n",
      Set::extended},
     {"relay-copy-without-handoff-child-switch",
      "chain_root_hands_its_copy_its_arguments_and_environment",

@@ -7,12 +7,14 @@
 //   exits N       exits with code N
 //   waits-for-go  waits until a file `go` appears beside it, then exits 0
 //   slow-to-stop  waits for a request to stop, takes a second, writes
-//                 `ended` beside it and exits with 128 + the signal
+//                 `ended` beside it (`ended by signal N`) and exits with
+//                 128 + the signal
 //   ignores-stop  holds every request to stop and waits, until it is
 //                 killed (or a minute has passed)
-//   notes-call    writes its arguments and the variables a copy must get
-//                 to `call` beside it (`arg WORD` and `env NAME=VALUE`
-//                 lines), then exits 0
+//   notes-call    writes its arguments, the variables a copy must get and
+//                 the requests to stop it started deaf to, to `call` beside
+//                 it (`arg WORD`, `env NAME=VALUE`, `held SIGNAME` lines),
+//                 then exits 0
 // Every start appends the stand-in's process id and a line end to `starts`
 // beside it, once it is ready for what its mode waits for.
 //
@@ -72,7 +74,7 @@ int stop_slowly(const fs::path& self) {
   const auto signal = stand_in::wait_for_stop_request(kLongestWait);
   if (!signal) return 1;
   std::this_thread::sleep_for(kStopDelay);
-  append_beside(self, "ended", "ended\n");
+  append_beside(self, "ended", "ended by signal " + std::to_string(*signal) + "\n");
   return 128 + *signal;
 }
 
@@ -96,6 +98,8 @@ constexpr const char* kNotedVariables[] = {"KIV_HOME", "VESK_SESSION_ID", "VESK_
 
 int note_call(const fs::path& self, int argc, char** argv) {
   std::string call;
+  for (const std::string& held : stand_in::stop_requests_held_at_start())
+    call += "held " + held + "\n";
   for (int i = 1; i < argc; ++i)
     call += std::string("arg ") + argv[i] + "\n";
   for (const char* name : kNotedVariables) {

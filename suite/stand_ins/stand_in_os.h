@@ -21,6 +21,11 @@ void hold_stop_requests();
 // The request's signal number, or nullopt when none came within `limit`.
 std::optional<int> wait_for_stop_request(std::chrono::milliseconds limit);
 
+// The requests to stop that this process started deaf to, by name (POSIX:
+// a stop signal blocked or ignored at start, as a careless parent leaves
+// them; Windows: none).
+std::vector<std::string> stop_requests_held_at_start();
+
 // Starts `program` with `args` and never reaps it: once it has ended,
 // `report` is written and the process waits to be ended itself (POSIX).
 // Returns only on failure, with the exit code to end with.

@@ -14,11 +14,21 @@ extern char** environ;
 namespace stand_in {
 namespace {
 
+struct StopSignal {
+  int number;
+  const char* name;
+};
+constexpr StopSignal kStopSignals[] = {  // as the tool takes them
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+    {SIGQUIT, "SIGQUIT"}};
+
 sigset_t stop_signals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})  // as the tool takes them
-    sigaddset(&signals, signal);
+  for (const StopSignal& signal : kStopSignals)
+    sigaddset(&signals, signal.number);
   return signals;
 }
 
@@ -35,6 +45,19 @@ std::int64_t own_process_id() {
 void hold_stop_requests() {
   const sigset_t signals = stop_signals();
   ::sigprocmask(SIG_BLOCK, &signals, nullptr);
+}
+
+std::vector<std::string> stop_requests_held_at_start() {
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  std::vector<std::string> held;
+  for (const StopSignal& signal : kStopSignals) {
+    struct sigaction action {};
+    ::sigaction(signal.number, nullptr, &action);
+    if (::sigismember(&blocked, signal.number) == 1 || action.sa_handler == SIG_IGN)
+      held.emplace_back(signal.name);
+  }
+  return held;
 }
 
 std::optional<int> wait_for_stop_request(std::chrono::milliseconds limit) {

@@ -36,6 +36,10 @@ void hold_stop_requests() {
   ::SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+std::vector<std::string> stop_requests_held_at_start() {
+  return {};
+}
+
 std::optional<int> wait_for_stop_request(std::chrono::milliseconds limit) {
   if (::WaitForSingleObject(stop_requested, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
     return std::nullopt;
