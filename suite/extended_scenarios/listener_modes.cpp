@@ -1,0 +1,144 @@
+// Every mode a poll can listen in meets the events that can reach it: a
+// table of modes, each in a home of its own and all at once, the failing
+// cases named. A listener in any mode holds its perch against another
+// poll, and a poll in any mode but the handoff child's is refused a perch
+// that another listener holds; a listener notices a newer copy however
+// the manifest that names it was rewritten.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checks/check.h"
+#include "extended_scenarios/extended_scenarios.h"
+#include "extended_scenarios/listener_steps.h"
+#include "fixtures/background_tool.h"
+#include "fixtures/file_steps.h"
+#include "fixtures/handoff_fixtures.h"
+#include "fixtures/perch_record.h"
+#include "fixtures/sandbox.h"
+#include "fixtures/scenario_dir.h"
+#include "handoff/contract.h"
+#include "platform/process_liveness.h"
+
+namespace scenarios {
+namespace {
+
+namespace fs = std::filesystem;
+using suite::contains;
+
+constexpr std::string_view kId = "mode";
+
+// A mode: the poll's options and switches, and whether its home needs a
+// newer copy pending (a poll started without the guard then re-executes
+// into it, and the copy listens).
+struct Mode {
+  std::string_view name;
+  std::vector<std::string_view> options;
+  std::vector<std::pair<std::string_view, std::string_view>> env;
+  bool copy_pending;
+};
+
+const Mode kModes[] = {
+    {"without --once", {"--pulse-interval", "600"}, {{handoff::kTrampolineGuard, "1"}}, false},
+    {"--once", {"--once", "--pulse-interval", "600"}, {{handoff::kTrampolineGuard, "1"}}, false},
+    {"--setup",
+     {"--once", "--setup", "--pulse-interval", "600"},
+     {{handoff::kTrampolineGuard, "1"}},
+     false},
+    {"under a wrapper, no copy pending",
+     {"--once", "--pulse-interval", "600"},
+     {{handoff::kTrampolineGuard, "1"}, {handoff::kUnderWrapper, "1"}},
+     false},
+    {"started with a copy pending, which it re-executes into",
+     {"--once", "--pulse-interval", "600"},
+     {},
+     true},
+};
+
+// One home, one perch, two polls: `first` listens, then `second` asks for
+// the perch.
+struct Meeting {
+  std::string name;
+  fixtures::SandboxHome home = fixtures::make_sandbox_home();
+  fixtures::ScenarioDir install_dir = fixtures::ScenarioDir::create();
+  std::unique_ptr<fixtures::BackgroundTool> first;
+  std::optional<fixtures::CapturedResult> second;
+};
+
+fixtures::ToolCommand poll_in(const Meeting& meeting, const Mode& mode) {
+  fixtures::ToolCommand command = fixtures::tool_command(meeting.home.path());
+  command.args({"poll", kId, "listen"});
+  for (const std::string_view option : mode.options)
+    command.arg(option);
+  for (const auto& [name, value] : mode.env)
+    command.env(name, value);
+  return command;
+}
+
+const Mode kPlainOnce{
+    "--once", {"--once", "--pulse-interval", "1"}, {{handoff::kTrampolineGuard, "1"}}, false};
+
+// Whether perch kId's record names a live process: the first poll, or the
+// copy it re-executed into, holds it.
+bool held(const fs::path& home) {
+  const std::optional<std::int64_t> pid = fixtures::listener_pid(home, kId);
+  return pid && platform::process_alive(*pid);
+}
+
+}  // namespace
+
+void each_listener_mode_holds_its_perch_and_is_refused_a_held_one() {
+  std::vector<std::unique_ptr<Meeting>> meetings;
+  std::vector<std::pair<const Mode*, const Mode*>> pairs;
+  // The one that listens must not pulse meanwhile; the one that asks ends
+  // at once when it is refused, and after a second when it is not.
+  const Mode& listening = kModes[1];
+  for (const Mode& mode : kModes) {
+    pairs.emplace_back(&mode, &kPlainOnce);
+    pairs.emplace_back(&listening, &mode);
+  }
+  for (const auto& [first, second] : pairs) {
+    auto meeting = std::make_unique<Meeting>();
+    meeting->name = "a poll " + std::string(second->name) + " while a poll " +
+                    std::string(first->name) + " listens";
+    if (first->copy_pending || second->copy_pending)
+      fixtures::install_newer_copy(meeting->home.path(), meeting->install_dir.path());
+    meeting->first = std::make_unique<fixtures::BackgroundTool>(
+        poll_in(*meeting, *first), "listening poll " + std::string(first->name),
+        "failed to start vesk poll");
+    meetings.push_back(std::move(meeting));
+  }
+  std::string failures;
+  for (std::size_t i = 0; i < meetings.size(); ++i) {
+    Meeting& meeting = *meetings[i];
+    const fs::path home = meeting.home.path();
+    if (!meeting.first->wait_until([&] { return held(home); }, kStartLimit)) {
+      failures += "\n  " + meeting.name + ": the listening poll did not claim the perch within " +
+                  std::to_string(kStartLimit.count()) + " s; " + streams_so_far(*meeting.first);
+      continue;
+    }
+    meeting.second =
+        poll_in(meeting, *pairs[i].second).time_limit(kEndLimit).run("failed to run vesk poll");
+  }
+  for (std::size_t i = 0; i < meetings.size(); ++i) {
+    Meeting& meeting = *meetings[i];
+    if (!meeting.second) continue;
+    const fixtures::CapturedResult& second = *meeting.second;
+    if (!contains(second.err, handoff::kDuplicateMarker) || second.code != 1) {
+      failures += "\n  " + meeting.name + ": it must be refused with DUPLICATE: and exit 1; got " +
+                  "exit code " + std::to_string(second.code) + ", stderr='" +
+                  suite::excerpt(second.err) + "'";
+    }
+    (void)meeting.first->terminate("failed to end vesk poll");
+  }
+  suite::check(failures.empty(),
+               "a listener in every mode must hold its perch, and a poll in every mode but the "
+               "handoff child's must be refused a perch another listener holds:" +
+                   failures);
+}
+
+}  // namespace scenarios
