@@ -61,6 +61,7 @@ void live_commands_wait_for_a_held_perch_lock_within_bounds();
 
 // Every listener mode meets the events that reach it (listener_modes.cpp)
 void each_listener_mode_holds_its_perch_and_is_refused_a_held_one();
+void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size();
 
 // Every command in every perch state (perch_states.cpp)
 void every_command_keeps_every_message_in_every_perch_state();

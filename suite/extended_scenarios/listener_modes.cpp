@@ -142,3 +142,110 @@ void each_listener_mode_holds_its_perch_and_is_refused_a_held_one() {
 }
 
 }  // namespace scenarios
+
+namespace scenarios {
+namespace {
+
+// Past the file system's resolution of modification times (2 s on FAT,
+// the coarsest a tool may meet): a rewrite after this is told by its time
+// alone when it keeps the manifest's size.
+constexpr std::chrono::milliseconds kPastStampResolution{2500};
+// Long enough that no listener pulses before the scenario ends it.
+constexpr std::string_view kNoPulse = "60";
+
+enum class Rewrite { in_place, by_rename };
+
+void write_manifest(const fs::path& home, const fs::path& dir, Rewrite rewrite) {
+  const fs::path manifest = home / handoff::kManifestDir / handoff::kManifestFileName;
+  if (rewrite == Rewrite::in_place) {
+    fixtures::write_file(manifest, fixtures::manifest_json(dir));
+    return;
+  }
+  const fs::path next = manifest.string() + ".next";
+  fixtures::write_file(next, fixtures::manifest_json(dir));
+  std::error_code error;
+  fs::rename(next, manifest, error);
+  suite::check_step(error, "failed to replace the manifest");
+}
+
+// A listener that must notice a newer copy: a chain root (the manifest
+// named a folder without a copy when it started) or the copy it relays to
+// (a second copy comes after the first).
+struct Notice {
+  std::string_view name;
+  bool child;
+  Rewrite rewrite;
+};
+
+const Notice kNotices[] = {
+    {"a chain root, the manifest rewritten in place", false, Rewrite::in_place},
+    {"a chain root, the manifest replaced by a rename", false, Rewrite::by_rename},
+    {"a handoff child, the manifest rewritten in place", true, Rewrite::in_place},
+    {"a handoff child, the manifest replaced by a rename", true, Rewrite::by_rename},
+};
+
+struct Watch {
+  const Notice* notice;
+  fixtures::SandboxHome home = fixtures::make_sandbox_home();
+  // Folders of one name length, so that every manifest has one size.
+  fixtures::ScenarioDir first_dir = fixtures::ScenarioDir::create();
+  fixtures::ScenarioDir second_dir = fixtures::ScenarioDir::create();
+  std::unique_ptr<fixtures::BackgroundTool> root;
+  std::int64_t listener = 0;  // who holds the perch before the rewrite
+};
+
+}  // namespace
+
+void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size() {
+  std::vector<std::unique_ptr<Watch>> watches;
+  for (const Notice& notice : kNotices) {
+    auto watch = std::make_unique<Watch>();
+    watch->notice = &notice;
+    const fs::path home = watch->home.path();
+    // The chain root starts with a manifest naming a folder with no copy.
+    write_manifest(home, watch->first_dir.path(), notice.rewrite);
+    watch->root = std::make_unique<fixtures::BackgroundTool>(
+        listen_once(home, kId, {"--pulse-interval", kNoPulse}),
+        "chain root, " + std::string(notice.name), "failed to start vesk poll");
+    watches.push_back(std::move(watch));
+  }
+  for (auto& watch : watches) {
+    const fs::path home = watch->home.path();
+    wait_for_registration(*watch->root, home, kId);
+    watch->listener = watch->root->pid();
+    if (watch->notice->child) {
+      fixtures::copy_tool_into(watch->first_dir.path());
+      write_manifest(home, watch->first_dir.path(), watch->notice->rewrite);
+      watch->listener = wait_for_takeover(*watch->root, home, kId);
+    }
+  }
+  std::this_thread::sleep_for(kPastStampResolution);
+  for (auto& watch : watches) {
+    const fs::path dir = watch->notice->child ? watch->second_dir.path() : watch->first_dir.path();
+    fixtures::copy_tool_into(dir);
+    write_manifest(watch->home.path(), dir, watch->notice->rewrite);
+  }
+  std::string failures;
+  for (auto& watch : watches) {
+    const fs::path home = watch->home.path();
+    const bool noticed = watch->root->wait_until(
+        [&] {
+          const std::optional<std::int64_t> holder = fixtures::listener_pid(home, kId);
+          return holder && *holder != watch->listener && *holder != watch->root->pid();
+        },
+        kStartLimit);
+    if (!noticed) {
+      failures += "\n  " + std::string(watch->notice->name) +
+                  ": no newer copy took the perch over within " +
+                  std::to_string(kStartLimit.count()) + " s; " + streams_so_far(*watch->root);
+    }
+    (void)watch->root->terminate("failed to end vesk poll");
+  }
+  suite::check(failures.empty(),
+               "a listener must notice a newer copy installed while it listens, also when the "
+               "manifest keeps its size and only its time tells the rewrite (" +
+                   std::to_string(kPastStampResolution.count()) +
+                   " ms after the last change):" + failures);
+}
+
+}  // namespace scenarios

@@ -29,6 +29,7 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(polls_started_as_the_listener_ends_admit_one_at_most, one_build),
     VESK_SCENARIO(every_command_keeps_every_message_in_every_perch_state, one_build),
     VESK_SCENARIO(each_listener_mode_holds_its_perch_and_is_refused_a_held_one, one_build),
+    VESK_SCENARIO(listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size, both),
     VESK_SCENARIO(polls_wait_for_a_held_perch_lock_and_stay_interruptible, one_build),
     VESK_SCENARIO(live_commands_wait_for_a_held_perch_lock_within_bounds, one_build),
     VESK_SCENARIO(older_root_relays_to_newer_copy, both),
