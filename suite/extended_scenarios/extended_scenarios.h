@@ -30,6 +30,7 @@ void ended_chain_root_waits_for_its_copy_and_does_not_exit_0();
 void chain_root_ends_a_copy_that_does_not_end_when_asked();
 void relaying_chain_root_passes_each_request_to_stop_on();
 void chain_root_hands_its_copy_its_arguments_and_environment();
+void trampoline_hands_its_copy_its_arguments_and_the_guard_alone();
 
 // When a listener ends: --once with and without an interval, messages that
 // restart the interval (poll_endings.cpp)

@@ -9,6 +9,7 @@
 #include <signal.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -68,6 +69,18 @@ void wait_for_stand_in_start(fixtures::BackgroundTool& root,
       root.wait_until([&] { return !stand_in_starts(install_dir).empty(); }, kStartLimit);
   suite::check(started, "the chain root must run the copy installed while it listens within " +
                             std::to_string(kStartLimit.count()) + " s; " + streams_so_far(root));
+}
+
+// The `arg WORD` lines of a stand-in's call note, in order.
+std::string noted_args(const std::string& call) {
+  std::string args;
+  for (std::size_t at = 0; at < call.size();) {
+    const std::size_t end = std::min(call.find('\n', at), call.size() - 1);
+    const std::string line = call.substr(at, end + 1 - at);
+    if (line.starts_with("arg ")) args += line;
+    at = end + 1;
+  }
+  return args;
 }
 
 }  // namespace
@@ -262,13 +275,7 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
        false},
       {"VESK_HANDOFF_CHILD=1", "env VESK_HANDOFF_CHILD=1\n", false},
   };
-  std::string copy_args;
-  for (std::size_t at = 0; at < call.size();) {
-    const std::size_t end = call.find('\n', at);
-    const std::string line = call.substr(at, end == std::string::npos ? end : end + 1 - at);
-    if (line.starts_with("arg ")) copy_args += line;
-    at = end == std::string::npos ? call.size() : end + 1;
-  }
+  const std::string copy_args = noted_args(call);
   for (const Given& given : kGiven) {
     const bool got = given.whole ? copy_args == given.lines : suite::contains(call, given.lines);
     suite::check(got, "the copy a chain root relays to must receive " + std::string(given.what) +
@@ -278,6 +285,36 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
   suite::check(!suite::contains(call, "held "),
                "the copy a chain root relays to must start able to take each request to stop, "
                "none blocked or ignored; it got:\n" +
+                   call);
+}
+
+void trampoline_hands_its_copy_its_arguments_and_the_guard_alone() {
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  install_stand_in(home.path(), install_dir.path(), "notes-call");
+  const std::vector<std::string_view> args = {"whoami", "--verbose"};
+  fixtures::ToolCommand command = fixtures::tool_command(home.path());
+  for (const std::string_view word : args)
+    command.arg(word);
+  const auto result = command.time_limit(kEndLimit).run("failed to run vesk whoami");
+  suite::check(!stand_in_starts(install_dir.path()).empty(),
+               "with a newer copy pending, vesk whoami must re-execute into it; stderr='" +
+                   suite::excerpt(result.err) + "'");
+  const std::string call = read_text(stand_in_call(install_dir.path()));
+  std::string expected_args;
+  for (const std::string_view word : args)
+    expected_args += "arg " + std::string(word) + "\n";
+  suite::check(noted_args(call) == expected_args,
+               "the copy a trampoline re-executes into must get the tool's own arguments and no "
+               "others; it got:\n" +
+                   call);
+  suite::check(suite::contains(call, "env KIV_TRAMPOLINE_GUARD=1\n"),
+               "the copy a trampoline re-executes into must get the guard switch set to 1 "
+               "('env KIV_TRAMPOLINE_GUARD=1'); it got:\n" +
+                   call);
+  suite::check(!suite::contains(call, "env VESK_HANDOFF_CHILD="),
+               "the copy a trampoline re-executes into is no handoff child: it must not get "
+               "VESK_HANDOFF_CHILD, which would let it past the duplicate guard; it got:\n" +
                    call);
 }
 

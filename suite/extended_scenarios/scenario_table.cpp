@@ -21,6 +21,7 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(chain_root_ends_a_copy_that_does_not_end_when_asked, one_build),
     VESK_SCENARIO(relaying_chain_root_passes_each_request_to_stop_on, one_build),
     VESK_SCENARIO(chain_root_hands_its_copy_its_arguments_and_environment, one_build),
+    VESK_SCENARIO(trampoline_hands_its_copy_its_arguments_and_the_guard_alone, one_build),
     VESK_SCENARIO(poll_ends_as_once_and_its_interval_say, one_build),
     VESK_SCENARIO(listening_poll_ends_on_each_request_to_stop, one_build),
     VESK_SCENARIO(unreaped_listener_does_not_refuse_the_next_poll, one_build),

@@ -93,8 +93,11 @@ int ignore_stops(const fs::path& self) {
   return 0;
 }
 
-// What a relayed copy must receive from its chain root.
-constexpr const char* kNotedVariables[] = {"KIV_HOME", "VESK_SESSION_ID", "VESK_HANDOFF_CHILD"};
+// What a copy must receive from the build that runs it: a relayed copy
+// from its chain root, a copy re-executed into at start-up from its
+// trampoline.
+constexpr const char* kNotedVariables[] = {"KIV_HOME", "VESK_SESSION_ID", "VESK_HANDOFF_CHILD",
+                                           "KIV_TRAMPOLINE_GUARD", "VESK_UNDER_WRAPPER"};
 
 int note_call(const fs::path& self, int argc, char** argv) {
   std::string call;
