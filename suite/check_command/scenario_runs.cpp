@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "check_command/summary.h"
+#include "check_command/tied_set.h"
 #include "platform/process.h"
 #include "platform/regular_file.h"
 #include "platform/stop_request.h"
@@ -34,6 +35,11 @@ struct Run {
   std::optional<Clock::time_point> asked_to_stop;
   bool timed_out = false;
   bool ended_at_once = false;
+  // Where its report is taken from: under a tie, as soon as it is there
+  // (the tie waits for that before it ends); otherwise once the run ended.
+  fs::path report;
+  std::optional<fs::path> hand_over;  // the tie's folder
+  bool report_taken = false;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -45,15 +51,6 @@ double seconds_since(Clock::time_point start) {
 fs::path report_path(const RunPlan& plan, const Scenario& scenario) {
   return plan.reports_dir / (std::string(plan.suites[scenario.set].set) + "-" +
                              std::to_string(scenario.set) + "-" + scenario.name + ".xml");
-}
-
-std::optional<std::string> take_report(const fs::path& path) {
-  platform::RegularFileRead read = platform::read_regular_file(path, kMaxReportBytes);
-  std::error_code ignored;
-  fs::remove(path, ignored);
-  if (read.status != platform::RegularFileRead::Status::ok || read.bytes.empty())
-    return std::nullopt;
-  return std::move(read.bytes);
 }
 
 std::string with_final_newline(std::string text) {
@@ -77,6 +74,7 @@ class Runner {
       if (const std::optional<int> signal = stop_.wait_for(kTick)) on_stop(*signal);
       const Clock::time_point now = Clock::now();
       for (std::size_t i = 0; i < running_.size();) {
+        if (running_[i].hand_over && !running_[i].report_taken) take_report(running_[i]);
         if (running_[i].process.wait_for_exit(now)) {
           finish(running_[i]);
           running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -99,17 +97,26 @@ class Runner {
     const Scenario& scenario = scenarios_[index];
     const SuiteRun& suite = plan_.suites[scenario.set];
     std::vector<std::string> args = {
-        "--tool=" + suite.tool, "--gtest_filter=" + std::string(suite.set) + "." + scenario.name,
-        "--gtest_output=xml:" + report_path(plan_, scenario).string()};
+        "--tool=" + suite.tool, "--gtest_filter=" + std::string(suite.set) + "." + scenario.name};
     if (suite.copy) args.push_back("--copy=" + *suite.copy);
     args.insert(args.end(), plan_.passed_on.begin(), plan_.passed_on.end());
-    platform::ProcessOptions options{suite.executable, std::move(args), {}, std::nullopt};
+    Run run{index, {}, Clock::now(), std::nullopt, false, false, {}, std::nullopt, false};
+    platform::ProcessOptions options{suite.executable, {}, {}, std::nullopt};
+    if (plan_.tie.empty()) {
+      run.report = report_path(plan_, scenario);
+      args.push_back("--gtest_output=xml:" + run.report.string());
+      options.args = std::move(args);
+    } else {
+      run.hand_over = hand_over_dir(plan_.reports_dir);
+      run.report = handed_report(*run.hand_over);
+      options.program = plan_.tie;
+      options.args = tied_arguments(suite.executable, args, run.hand_over);
+    }
     options.ends_with_this_process = true;
-    Run run{index, {}, Clock::now(), std::nullopt, false, false};
     if (auto error = platform::start_process(options, run.process)) {
       Outcome& outcome = outcomes_[index];
       outcome.status = Status::failed;
-      outcome.failure = "cannot run " + options.program.string() + ": " + error.message();
+      outcome.failure = "cannot run " + suite.executable.string() + ": " + error.message();
       outcome.failure_without_report = outcome.failure;
       report(index);
       return;
@@ -151,16 +158,28 @@ class Runner {
     if (!platform::pass_stop_request(run.process, SIGTERM)) end_at_once(run);
   }
 
+  // Reads the run's report and removes it, once it is there.
+  void take_report(Run& run) {
+    platform::RegularFileRead read = platform::read_regular_file(run.report, kMaxReportBytes);
+    if (read.status == platform::RegularFileRead::Status::missing) return;
+    std::error_code ignored;
+    fs::remove(run.report, ignored);
+    run.report_taken = true;
+    if (read.status == platform::RegularFileRead::Status::ok)
+      outcomes_[run.index].xml = std::move(read.bytes);
+  }
+
   void finish(Run& run) {
     platform::ProcessResult result;
     const std::error_code error = run.process.finish(result);
-    const Scenario& scenario = scenarios_[run.index];
     Outcome& outcome = outcomes_[run.index];
     outcome.seconds = seconds_since(run.started);
     outcome.out = std::move(result.out);
     outcome.err = std::move(result.err);
-    std::optional<std::string> xml = take_report(report_path(plan_, scenario));
-    if (xml) outcome.xml = std::move(*xml);
+    if (!run.report_taken) take_report(run);
+    // A tie that was ended at once could not remove its folder.
+    std::error_code ignored;
+    if (run.hand_over) fs::remove_all(*run.hand_over, ignored);
     if (run.timed_out) {
       outcome.status = Status::timed_out;
       outcome.failure = "timed out after " + std::to_string(plan_.timeout->count()) + " s";

@@ -29,15 +29,16 @@ struct SuiteRun {
 struct RunPlan {
   std::vector<SuiteRun> suites;  // by Scenario::set
   // POSIX: this command's executable, which runs each set tied to it
-  // (--run-tied SET ARGS...; platform/tied_run.h); empty: sets run as they
-  // are.
+  // (check_command/tied_set.h); empty: sets run as they are.
   std::filesystem::path tie;
   std::vector<std::string> passed_on;
   unsigned jobs = 1;
   std::optional<std::chrono::seconds> timeout;
   std::optional<unsigned> max_failures;
-  // A folder of the command's own, where each run writes its report
-  // (SET-NAME.xml); each is removed once read.
+  // Under a tie: where each tie makes its run's hand-over folder (the
+  // temporary directory). Otherwise a folder of the command's own, where
+  // each run writes its report (SET-N-NAME.xml). Each report is removed
+  // once read.
   std::filesystem::path reports_dir;
 };
 

@@ -1,9 +1,8 @@
 // The check command as a whole: what it refuses before the first scenario
 // (status 2, one line), what it reports of passing, failing, timed-out and
-// unstarted scenarios, and that nothing it started outlives it, however it
-// ends.
+// unstarted scenarios, and that nothing it started outlives it (killed
+// outright: tied_sets_test.cpp).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,7 +11,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "whole_suite/suite_child.h"
@@ -20,7 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kTwentyScenario[] = "handoff_none_when_installpath_points_to_same_binary";
 // Fails under the fault pulse-on-stderr.
@@ -432,75 +429,6 @@ TEST(PairCheck, TheVerdictNamesTheBuildsAndPairsThatFailed) {
                 tool + " -> " + failing + ", " + failing + " -> " + tool + "\n"),
             std::string::npos)
       << run.result.out;
-  whole_suite::expect_nothing_left_behind(run);
-}
-
-// What a folder holds, as "name" lines, sorted by the file system's order.
-std::vector<fs::path> entries(const fs::path& dir) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(dir))
-    found.push_back(entry.path());
-  return found;
-}
-
-// Killed outright mid-scenario, the check command leaves nothing running
-// and no scenario's directory: every set it started is asked to end, and
-// cleans up. The tool hangs, so that a set left to itself would run on
-// for minutes. Only its own folder of scenario reports, which nothing is left
-// to remove, may stay.
-TEST(KilledCheckCommand, ItsSetsEndAndCleanUp) {
-  const Files files;
-  whole_suite::SuiteRun run = whole_suite::prepare_run();
-  // Started here rather than by run_suite, whose end would end whatever the
-  // command left: that is for the command to see to.
-  const std::string tool = files.script("sleep 100");
-  platform::RunningProcess check;
-  ASSERT_FALSE(platform::start_process(
-      {CHECK_COMMAND_EXE,
-       {"--junit=" + files.path("r.xml"), "--set=twenty", tool},
-       {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
-       std::chrono::minutes(2)},
-      check));
-  // Killed once two sets run a tool each: mid-scenario, their homes made.
-  std::size_t tools = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(30); tools < 2 && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    tools = 0;
-    for (pid_t pid : whole_suite::processes_with_marker(run.marker)) {
-      if (read_all("/proc/" + std::to_string(pid) + "/cmdline").find(tool) != std::string::npos &&
-          read_all("/proc/" + std::to_string(pid) + "/cmdline").find("--tool=") ==
-              std::string::npos)
-        ++tools;
-    }
-  }
-  ASSERT_FALSE(check.kill());
-  ASSERT_TRUE(check.wait_for_exit(Clock::now() + std::chrono::seconds(10)));
-  ASSERT_GE(tools, 2U) << "the check command never ran two tools at once";
-  // The sets clean up on their own time, which the check command cannot
-  // wait for any more; left to themselves they would run for minutes.
-  std::vector<pid_t> running = whole_suite::processes_with_marker(run.marker);
-  for (auto until = Clock::now() + std::chrono::seconds(20);
-       !running.empty() && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    running = whole_suite::processes_with_marker(run.marker);
-  }
-  EXPECT_TRUE(running.empty()) << "still running: " << testing::PrintToString(running);
-  platform::ProcessResult result;
-  EXPECT_FALSE(check.finish(result));
-  EXPECT_FALSE(result.exit_code) << "killed";
-  const std::vector<fs::path> left = entries(run.tmpdir.path());
-  std::string tree;
-  for (const auto& entry : fs::recursive_directory_iterator(run.tmpdir.path()))
-    tree += entry.path().string() + "\n";
-  ASSERT_LE(left.size(), 1U) << tree;
-  if (!left.empty()) {
-    for (const fs::path& report : entries(left.front())) {
-      EXPECT_TRUE(report.filename().string().starts_with("handoff_integration-") &&
-                  report.extension() == ".xml")
-          << report;
-    }
-    fs::remove_all(left.front());
-  }
   whole_suite::expect_nothing_left_behind(run);
 }
 
