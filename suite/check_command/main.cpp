@@ -252,6 +252,9 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   std::optional<platform::TempDir> reports_dir;
   if (error = reports_folder(reports_dir, plan.reports_dir); error)
     return refuse(platform::describe_temp_dir_failure(error));
+  // However this check ends from here on, it leaves no report of another.
+  if ((error = remove_earlier_report(junit)))
+    return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
 
   plan.tie = sets.front().tie;
   plan.passed_on = arguments.passed_on;
@@ -261,6 +264,7 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   std::optional<int> stopped;
   const std::vector<Outcome> outcomes = run_scenarios(plan, scenarios, stop, stopped);
   reports_dir.reset();
+  // An interrupted check writes no report (and the earlier one is gone).
   if (stopped) {
     std::fprintf(stderr, "%s: interrupted by %s; no report was written\n", kName,
                  platform::stop_signal_name(*stopped).c_str());

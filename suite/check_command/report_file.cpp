@@ -43,6 +43,12 @@ std::error_code prepare_report_file(const fs::path& file) {
   return error;
 }
 
+std::error_code remove_earlier_report(const fs::path& file) {
+  std::error_code error;
+  fs::remove(file, error);
+  return error;
+}
+
 std::error_code write_report_file(const fs::path& file, std::string_view text) {
   const fs::path temporary = beside(file);
   std::error_code error = write_file(temporary, text);

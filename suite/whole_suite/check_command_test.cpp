@@ -3,6 +3,7 @@
 // unstarted scenarios, and that nothing it started outlives it (killed
 // outright: tied_sets_test.cpp).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "whole_suite/suite_child.h"
@@ -18,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr char kTwentyScenario[] = "handoff_none_when_installpath_points_to_same_binary";
 // Fails under the fault pulse-on-stderr.
@@ -350,6 +353,48 @@ TEST(CheckCommandReport, IsAnOrdinaryFileInTableOrder) {
     line = end + 1;
   }
   EXPECT_GT(count, 2U);
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+// A check that ends without writing its report, interrupted here, leaves
+// no report where an earlier check wrote one: a CI system reading it would
+// take the earlier verdict for this check's.
+TEST(CheckCommandReport, AnInterruptedCheckLeavesNoEarlierReport) {
+  const Files files;
+  const std::string report = files.path("r.xml");
+  whole_suite::SuiteRun passing = whole_suite::prepare_run();
+  whole_suite::run_suite(passing,
+                         {{kFilter, "--junit=" + report, TOOL_EXE}, {}, {}, CHECK_COMMAND_EXE});
+  ASSERT_EQ(passing.result.exit_code, 0) << passing.result.out << passing.result.err;
+  ASSERT_TRUE(fs::exists(report));
+
+  const std::string tool = files.script("sleep 100");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  platform::RunningProcess check;
+  ASSERT_FALSE(platform::start_process(
+      {CHECK_COMMAND_EXE,
+       {kFilter, "--junit=" + report, tool},
+       {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
+       std::chrono::minutes(2)},
+      check));
+  // Interrupted once its scenario runs the tool.
+  bool running = false;
+  for (auto until = Clock::now() + std::chrono::seconds(30); !running && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (pid_t pid : whole_suite::processes_with_marker(run.marker)) {
+      const std::string line = read_all("/proc/" + std::to_string(pid) + "/cmdline");
+      running = running || (line.starts_with("/bin/sh") && line.find(tool) != std::string::npos);
+    }
+  }
+  ASSERT_EQ(::kill(static_cast<pid_t>(check.id()), SIGTERM), 0);
+  platform::ProcessResult result;
+  ASSERT_FALSE(check.finish(result));
+  ASSERT_TRUE(running) << "the scenario never ran the tool:\n" << result.out << result.err;
+  EXPECT_EQ(result.exit_code, 143) << result.out << result.err;
+  EXPECT_NE(result.err.find("vesk-handoff-check: interrupted by SIGTERM; no report was written\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(report)) << "the earlier report is still there";
   whole_suite::expect_nothing_left_behind(run);
 }
 
