@@ -246,14 +246,13 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   }
   if (std::optional<std::string> refused = builds_problem(sets.front(), arguments))
     return refuse(*refused);
-  const fs::path junit = fs::absolute(arguments.junit, error);
-  if (error || (error = prepare_report_file(junit)))
-    return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
   std::optional<platform::TempDir> reports_dir;
   if (error = reports_folder(reports_dir, plan.reports_dir); error)
     return refuse(platform::describe_temp_dir_failure(error));
-  // However this check ends from here on, it leaves no report of another.
-  if ((error = remove_earlier_report(junit)))
+  // The last refusal, and the end of any earlier report: however this
+  // check ends from here on, it leaves no report of another.
+  const fs::path junit = fs::absolute(arguments.junit, error);
+  if (error || (error = prepare_report_file(junit)))
     return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
 
   plan.tie = sets.front().tie;

@@ -4,14 +4,20 @@
 // outright: tied_sets_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -74,6 +80,31 @@ std::string with_dir(std::string text, const Files& files) {
 
 const std::string kFilter = std::string("--gtest_filter=") + kTwentyScenario;
 
+// A check of one scenario whose report goes to `report`.
+std::vector<std::string> reporting_to(const std::string& report) {
+  return {kFilter, "--junit=" + report, TOOL_EXE};
+}
+
+// A socket's file, left when its socket is closed.
+std::string socket_file(const Files& files) {
+  const std::string path = files.path("socket");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::system_error(errno, std::generic_category(), "a socket file");
+  ::close(fd);
+  return path;
+}
+
+// A character device like /dev/null of the row's own; /dev/null itself
+// where no node can be made (as a user other than root).
+std::string device_file(const Files& files) {
+  const std::string path = files.path("null");
+  return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? path : "/dev/null";
+}
+
 const Row kRows[] = {
     {"UnknownOption",
      [](const Files&) {
@@ -128,6 +159,48 @@ const Row kRows[] = {
      2,
      {},
      "vesk-handoff-check: cannot write the report <dir>/file/r.xml: Not a directory\n"},
+    // Where the report belongs stands what no report may replace: refused
+    // before the first scenario, saying what it is.
+    {"ReportAtAFifo",
+     [](const Files& files) {
+       ::mkfifo(files.path("fifo").c_str(), 0666);
+       return reporting_to(files.path("fifo"));
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/fifo: it is a FIFO, not a regular "
+     "file\n"},
+    {"ReportAtASocket",
+     [](const Files& files) { return reporting_to(socket_file(files)); },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/socket: it is a socket, not a regular "
+     "file\n"},
+    {"ReportAtADevice",
+     [](const Files& files) { return reporting_to(device_file(files)); },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/null: it is a character device, not a "
+     "regular file\n"},
+    {"ReportAtADirectory",
+     [](const Files& files) {
+       fs::create_directory(files.path("folder"));
+       return reporting_to(files.path("folder"));
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/folder: it is a directory, not a "
+     "regular file\n"},
+    {"ReportAtASymbolicLink",
+     [](const Files& files) {
+       std::ofstream(files.path("earlier.xml")) << "<earlier/>";
+       fs::create_symlink(files.path("earlier.xml"), files.path("r.xml"));
+       return reporting_to(files.path("r.xml"));
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/r.xml: it is a symbolic link, not a "
+     "regular file\n"},
     {"MissingTool",
      [](const Files& files) {
        return std::vector<std::string>{kFilter, files.path("vesk")};
