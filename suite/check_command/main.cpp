@@ -65,6 +65,7 @@ Asked ask(const Set& set, std::vector<std::string> args) {
     options.args = tied_arguments(executable, options.args, std::nullopt);
   }
   options.ends_with_this_process = true;
+  options.kept_stream_bytes = kKeptRunStreamBytes;
   if (auto error = platform::run_process(options, result)) {
     asked.problem = "cannot run " + executable.string() + ": " + error.message();
   } else if (result.timed_out) {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -25,8 +26,10 @@ constexpr milliseconds kTick{20};
 // clean up in well under a second, but a loaded machine running many at
 // once slows them down.
 constexpr std::chrono::seconds kStopGrace{20};
-// A report is some hundred bytes; far beyond any real one.
-constexpr std::size_t kMaxReportBytes = std::size_t{16} << 20;
+// A report is some kilobytes (the sets cut what they quote of a tool's
+// output); far beyond any real one, and small enough that every scenario's
+// report may wait for the merge.
+constexpr std::size_t kMaxReportBytes = std::size_t{1} << 20;
 
 struct Run {
   std::size_t index = 0;
@@ -40,6 +43,7 @@ struct Run {
   fs::path report;
   std::optional<fs::path> hand_over;  // the tie's folder
   bool report_taken = false;
+  bool report_too_large = false;
 };
 
 double seconds_since(Clock::time_point start) {
@@ -55,6 +59,19 @@ fs::path report_path(const RunPlan& plan, const Scenario& scenario) {
 
 std::string with_final_newline(std::string text) {
   if (!text.empty() && !text.ends_with('\n')) text += '\n';
+  return text;
+}
+
+// What a run wrote to a stream, as far as it was kept, and a line that
+// says what was left out.
+std::string shown(std::string kept, std::uint64_t size, std::string_view stream,
+                  std::string_view scenario) {
+  std::string text = with_final_newline(std::move(kept));
+  if (size > kKeptRunStreamBytes) {
+    text += "vesk-handoff-check: " + std::string(scenario) + " wrote " + std::to_string(size) +
+            " bytes to " + std::string(stream) + "; the first " +
+            std::to_string(kKeptRunStreamBytes) + " are shown\n";
+  }
   return text;
 }
 
@@ -113,12 +130,13 @@ class Runner {
       options.args = tied_arguments(suite.executable, args, run.hand_over);
     }
     options.ends_with_this_process = true;
+    options.kept_stream_bytes = kKeptRunStreamBytes;
     if (auto error = platform::start_process(options, run.process)) {
       Outcome& outcome = outcomes_[index];
       outcome.status = Status::failed;
       outcome.failure = "cannot run " + suite.executable.string() + ": " + error.message();
       outcome.failure_without_report = outcome.failure;
-      report(index);
+      report(index, {});
       return;
     }
     running_.push_back(std::move(run));
@@ -165,6 +183,7 @@ class Runner {
     std::error_code ignored;
     fs::remove(run.report, ignored);
     run.report_taken = true;
+    run.report_too_large = read.status == platform::RegularFileRead::Status::too_large;
     if (read.status == platform::RegularFileRead::Status::ok)
       outcomes_[run.index].xml = std::move(read.bytes);
   }
@@ -174,8 +193,6 @@ class Runner {
     const std::error_code error = run.process.finish(result);
     Outcome& outcome = outcomes_[run.index];
     outcome.seconds = seconds_since(run.started);
-    outcome.out = std::move(result.out);
-    outcome.err = std::move(result.err);
     if (!run.report_taken) take_report(run);
     // A tie that was ended at once could not remove its folder.
     std::error_code ignored;
@@ -185,7 +202,12 @@ class Runner {
       outcome.failure = "timed out after " + std::to_string(plan_.timeout->count()) + " s";
     } else if (stop_requested_) {
       outcome.status = Status::interrupted;
-      outcome.out.clear();  // what it says of its clean-up is on stderr
+      result.out.clear();  // what it says of its clean-up is on stderr
+      result.out_size = 0;
+    } else if (run.report_too_large) {
+      outcome.status = Status::failed;
+      outcome.failure = "its report is over the " + std::to_string(kMaxReportBytes) +
+                        " bytes the check command reads of one";
     } else if (!error && result.exit_code == 0) {
       outcome.status =
           outcome.xml.find("<skipped") != std::string::npos ? Status::skipped : Status::passed;
@@ -204,19 +226,22 @@ class Runner {
       outcome.failure_without_report = outcome.failure;
     }
     if (outcome.status == Status::failed || outcome.status == Status::timed_out) ++failures_;
-    report(run.index);
+    report(run.index, std::move(result));
   }
 
-  void report(std::size_t index) {
+  // Its line, and what a failed, timed-out or interrupted run wrote: printed
+  // and let go, so that the command holds no scenario's output for long.
+  void report(std::size_t index, platform::ProcessResult written) {
     const Outcome& outcome = outcomes_[index];
     const Scenario& scenario = scenarios_[index];
-    std::string text = progress_line(++done_, scenarios_.size(), outcome,
-                                     plan_.suites[scenario.set].name, scenario.name);
+    const std::string& suite = plan_.suites[scenario.set].name;
+    std::string text = progress_line(++done_, scenarios_.size(), outcome, suite, scenario.name);
     std::string err;
     if (outcome.status == Status::failed || outcome.status == Status::timed_out ||
         outcome.status == Status::interrupted) {
-      text += with_final_newline(outcome.out);
-      err = with_final_newline(outcome.err);
+      const std::string name = suite + "." + scenario.name;
+      text += shown(std::move(written.out), written.out_size, "stdout", name);
+      err = shown(std::move(written.err), written.err_size, "stderr", name);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

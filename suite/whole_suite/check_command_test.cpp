@@ -550,4 +550,78 @@ TEST(PairCheck, TheVerdictNamesTheBuildsAndPairsThatFailed) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
+// A copy of the check command beside sets of a test's own: shell scripts
+// that list one scenario, `noisy`, take any tool, and run the scenario as
+// `body` says (its report's path in $report).
+struct OwnSets {
+  Files files;
+  std::string check = files.path("vesk-handoff-check");
+
+  explicit OwnSets(const std::string& body) {
+    fs::copy_file(CHECK_COMMAND_EXE, check);
+    for (const char* set : {"handoff_integration", "handoff_extended"}) {
+      const std::string path = files.path(set);
+      std::ofstream(path) << "#!/bin/sh\n"
+                             "for arg; do\n"
+                             "  case $arg in\n"
+                             "    --gtest_list_tests) printf '%s.\\n  noisy  # side: one-build\\n' "
+                             "\"${0##*/}\"; exit 0 ;;\n"
+                             "    --gtest_filter=-\\*) exit 0 ;;\n"
+                             "    --gtest_output=xml:*) report=${arg#--gtest_output=xml:} ;;\n"
+                             "  esac\n"
+                             "done\n"
+                          << body << "\n";
+      fs::permissions(path, fs::perms::owner_all);
+    }
+  }
+
+  platform::ProcessResult run(const whole_suite::SuiteRun& run) const {
+    platform::ProcessResult result;
+    const platform::ProcessOptions options{
+        check,
+        {"--set=twenty", "--junit=" + files.path("r.xml"), TOOL_EXE},
+        {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
+        std::chrono::minutes(2)};
+    if (auto error = platform::run_process(options, result))
+      throw std::system_error(error, "running the check command");
+    return result;
+  }
+};
+
+// A set that writes megabytes: the check command keeps and shows the first
+// mebibyte of each stream and says what it left out, so that 32 such runs
+// at once cannot take its memory.
+TEST(CheckCommandOutput, KeepsAMebibyteOfEachStreamOfARunAndSaysSo) {
+  const OwnSets sets(
+      "head -c 3000000 /dev/zero | tr '\\0' o; head -c 3000000 /dev/zero | tr '\\0' e >&2; "
+      "exit 1");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  const platform::ProcessResult result = sets.run(run);
+  EXPECT_EQ(result.exit_code, 1) << result.err.substr(0, 2000);
+  for (const auto& [stream, text] : {std::pair{"stdout", result.out}, {"stderr", result.err}}) {
+    SCOPED_TRACE(stream);
+    EXPECT_LT(text.size(), std::size_t{1100000});
+    const std::string note =
+        "vesk-handoff-check: handoff_integration.noisy wrote 3000000 bytes to " +
+        std::string(stream) + "; the first 1048576 are shown\n";
+    EXPECT_NE(text.find(note), std::string::npos)
+        << text.substr(text.size() - std::min<std::size_t>(text.size(), 300));
+  }
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+// A report beyond the mebibyte the check command reads of one fails its
+// scenario, saying so, rather than be read whole.
+TEST(CheckCommandOutput, ReadsAMebibyteOfAScenarioReportAtMost) {
+  const OwnSets sets("head -c 2000000 /dev/zero | tr '\\0' r > \"$report\"; exit 0");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  const platform::ProcessResult result = sets.run(run);
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("  handoff_integration.noisy: its report is over the 1048576 bytes "
+                            "the check command reads of one\n"),
+            std::string::npos)
+      << result.out;
+  whole_suite::expect_nothing_left_behind(run);
+}
+
 }  // namespace
