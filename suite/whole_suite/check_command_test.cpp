@@ -329,15 +329,48 @@ const Row kRows[] = {
      2,
      {},
      "vesk-handoff-check: --both-ways needs --from OLD --to NEW; see --help\n"},
+    // One build named twice: as written, spelt otherwise, through a link
+    // or a hard link.
     {"TheSameBuildTwice",
+     [](const Files& files) {
+       return std::vector<std::string>{"--matrix", files.path("a"), files.path("b"),
+                                       files.path("a")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix names <dir>/a twice; a pair check needs different builds; "
+     "see --help\n"},
+    {"TheSameBuildSpeltTwoWays",
      [](const Files& files) {
        return std::vector<std::string>{"--matrix", files.path("a"), files.path("b"),
                                        files.path("x/../a")};
      },
      2,
      {},
-     "vesk-handoff-check: --matrix names <dir>/x/../a twice; a pair check needs different "
-     "builds; see --help\n"},
+     "vesk-handoff-check: --matrix names one build twice: <dir>/a and <dir>/x/../a are the same "
+     "file; a pair check needs different builds; see --help\n"},
+    {"TheSameBuildThroughALink",
+     [](const Files& files) {
+       fs::create_symlink(TOOL_EXE, files.path("vesk"));
+       return std::vector<std::string>{kFilter, "--from", TOOL_EXE, "--to", files.path("vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --from and --to name one build twice: " + std::string(TOOL_EXE) +
+         " and <dir>/vesk are the same file; a pair check needs different builds; see --help\n"},
+    {"TheSameBuildThroughAHardLink",
+     [](const Files& files) {
+       fs::create_directories(files.path("old"));
+       fs::create_directories(files.path("new"));
+       fs::copy_file(TOOL_EXE, files.path("old/vesk"));
+       fs::create_hard_link(files.path("old/vesk"), files.path("new/vesk"));
+       return std::vector<std::string>{kFilter, "--matrix", TOOL_EXE, files.path("old/vesk"),
+                                       files.path("new/vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix names one build twice: <dir>/old/vesk and <dir>/new/vesk are "
+     "the same file; a pair check needs different builds; see --help\n"},
     {"MissingNewerBuild",
      [](const Files& files) {
        return std::vector<std::string>{kFilter, "--from", TOOL_EXE, "--to", files.path("vesk")};
