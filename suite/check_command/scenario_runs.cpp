@@ -62,6 +62,27 @@ std::string with_final_newline(std::string text) {
   return text;
 }
 
+// The last line of a stream, without its line end.
+std::string_view last_line(std::string_view text) {
+  while (text.ends_with('\n') || text.ends_with('\r'))
+    text.remove_suffix(1);
+  const std::size_t end = text.rfind('\n');
+  return end == std::string_view::npos ? text : text.substr(end + 1);
+}
+
+// Why a run that wrote no report failed. Status 2 is a set's refusal (or
+// the tie's), said in one line on stderr: a build gone since the check
+// started, a temporary directory that cannot be made.
+std::string failure_without_report(const std::error_code& error,
+                                   const platform::ProcessResult& result) {
+  if (error) return "could not be followed: " + error.message();
+  if (!result.exit_code) return "ended by a signal";
+  std::string failure = "ended with status " + std::to_string(*result.exit_code);
+  if (*result.exit_code == 2 && !last_line(result.err).empty())
+    failure += ": " + std::string(last_line(result.err));
+  return failure;
+}
+
 // What a run wrote to a stream, as far as it was kept, and a line that
 // says what was left out.
 std::string shown(std::string kept, std::uint64_t size, std::string_view stream,
@@ -214,12 +235,7 @@ class Runner {
     } else {
       outcome.status = Status::failed;
       outcome.failure = first_failure_line(outcome.xml);
-      if (outcome.failure.empty()) {
-        outcome.failure = error ? "could not be followed: " + error.message()
-                          : result.exit_code
-                              ? "ended with status " + std::to_string(*result.exit_code)
-                              : "ended by a signal";
-      }
+      if (outcome.failure.empty()) outcome.failure = failure_without_report(error, result);
     }
     if ((outcome.status == Status::failed || outcome.status == Status::timed_out) &&
         outcome.xml.empty()) {

@@ -583,6 +583,43 @@ TEST(PairCheck, TheVerdictNamesTheBuildsAndPairsThatFailed) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
+// A build that is gone by the time its scenario starts (here it removes
+// itself when it first runs): the set refuses it, and the failure says
+// why in the set's own words, not only its status.
+TEST(PairCheck, ABuildGoneMidCheckFailsWithTheSetsReason) {
+  const Files files;
+  fs::create_directories(files.dir.path() / "new");
+  const std::string build = files.path("new/vesk");
+  std::ofstream(build) << "#!/bin/sh\nrm -f \"$0\"\nexit 1\n";
+  fs::permissions(build, fs::perms::owner_all);
+  const std::string report = files.path("r.xml");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run,
+                         {{"-j1", "--set=twenty",
+                           "--gtest_filter=handoff_none_when_manifest_missing_passes_through:" +
+                               std::string(kTwentyScenario),
+                           "--from", TOOL_EXE, "--to", build, "--junit=" + report},
+                          {},
+                          {},
+                          CHECK_COMMAND_EXE});
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.out << run.result.err;
+  const std::string tool(TOOL_EXE);
+  for (const std::string& line :
+       {"  handoff_integration [" + build + "]." + kTwentyScenario +
+            ": ended with status 2: handoff_integration: --tool " + build +
+            ": no such file; no scenario was run\n",
+        "  handoff_integration [" + tool + " -> " + build + "]." + kTwentyScenario +
+            ": ended with status 2: handoff_integration: --copy " + build +
+            ": no such file; no scenario was run\n"}) {
+    EXPECT_NE(run.result.out.find(line), std::string::npos) << line << "in\n" << run.result.out;
+  }
+  EXPECT_NE(read_all(report).find("ended with status 2: handoff_integration: --tool " + build +
+                                  ": no such file; no scenario was run"),
+            std::string::npos)
+      << read_all(report);
+  whole_suite::expect_nothing_left_behind(run);
+}
+
 // A copy of the check command beside sets of a test's own: shell scripts
 // that list one scenario, `noisy`, take any tool, and run the scenario as
 // `body` says (its report's path in $report).
