@@ -352,7 +352,9 @@ const Row kRows[] = {
     {"TheSameBuildThroughALink",
      [](const Files& files) {
        fs::create_symlink(TOOL_EXE, files.path("vesk"));
-       return std::vector<std::string>{kFilter, "--from", TOOL_EXE, "--to", files.path("vesk")};
+       return std::vector<std::string>{kFilter,  "--junit=" + files.path("r.xml"),
+                                       "--from", TOOL_EXE,
+                                       "--to",   files.path("vesk")};
      },
      2,
      {},
@@ -364,8 +366,9 @@ const Row kRows[] = {
        fs::create_directories(files.path("new"));
        fs::copy_file(TOOL_EXE, files.path("old/vesk"));
        fs::create_hard_link(files.path("old/vesk"), files.path("new/vesk"));
-       return std::vector<std::string>{kFilter, "--matrix", TOOL_EXE, files.path("old/vesk"),
-                                       files.path("new/vesk")};
+       return std::vector<std::string>{
+           kFilter,  "--junit=" + files.path("r.xml"), "--matrix",
+           TOOL_EXE, files.path("old/vesk"),           files.path("new/vesk")};
      },
      2,
      {},
