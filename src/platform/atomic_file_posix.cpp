@@ -1,8 +1,10 @@
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -11,6 +13,9 @@
 namespace platform {
 
 namespace {
+
+// A name taken by another writer (or planted) is tried again under another.
+constexpr int kNameAttempts = 100;
 
 std::error_code write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -24,13 +29,27 @@ std::error_code write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// TARGET.RANDOM.tmp, made exclusively: an entry of that name, a dangling
+// link included, is never opened.
+int create_unique_beside(const std::filesystem::path& target, mode_t mode, std::string& name) {
+  std::random_device random;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
+    name = target.string() + suffix;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
-std::error_code replace_file_atomically(const std::filesystem::path& target,
-                                        std::string_view bytes) {
-  // mkstemp makes the name unique among every writer at once.
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+std::error_code replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                        NewFileAccess access) {
+  std::string temporary;
+  const int fd =
+      create_unique_beside(target, access == NewFileAccess::owner ? 0600 : 0666, temporary);
   if (fd < 0) return detail::last_error();
   std::error_code error = write_all(fd, bytes);
   if (!error && ::fsync(fd) != 0) error = detail::last_error();

@@ -1,8 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cwchar>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -21,12 +22,15 @@ using platform::last_error;
 constexpr int kRenameAttempts = 50;
 constexpr std::chrono::milliseconds kRenamePause{10};
 
+// TARGET.RANDOM.tmp, made exclusively (CREATE_NEW): an entry of that name,
+// a link included, is never opened.
 platform::UniqueHandle create_unique_beside(const std::filesystem::path& target,
                                             std::wstring& name) {
-  static std::atomic<unsigned> counter{0};
+  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target.wstring() + L"." + std::to_wstring(::GetCurrentProcessId()) + L"." +
-           std::to_wstring(counter++) + L".tmp";
+    wchar_t suffix[24];
+    std::swprintf(suffix, sizeof suffix / sizeof *suffix, L".%08x%08x.tmp", random(), random());
+    name = target.wstring() + suffix;
     platform::UniqueHandle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file || ::GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -46,8 +50,8 @@ std::error_code write_all(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-std::error_code replace_file_atomically(const std::filesystem::path& target,
-                                        std::string_view bytes) {
+std::error_code replace_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                        NewFileAccess) {
   std::wstring temporary;
   platform::UniqueHandle file = create_unique_beside(target, temporary);
   if (!file) return last_error();

@@ -71,7 +71,7 @@ TEST_F(SharedFiles, AStampChangesWithTheSizeAndIsNoneForAMissingFile) {
 
 // A read takes the whole file up to its cap, and holds memory for what it
 // read, not for the cap: the check command keeps every scenario's report,
-// each read under a 16 MiB cap.
+// each read under a cap far beyond its size.
 TEST_F(SharedFiles, ACappedReadTakesTheFileUpToTheCapAndHoldsOnlyItsBytes) {
   constexpr std::size_t kCap = 4096;
   const struct {

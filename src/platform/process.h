@@ -18,6 +18,15 @@
 
 namespace platform {
 
+// The most of each output stream that a run keeps unless its options say
+// otherwise. A tool's real runs write
+// a few kilobytes (markers, hints, the messages a scenario sends), so a run
+// that goes beyond 16 MiB is broken; the bound keeps such a run from
+// taking the suite's memory with it (a tool writing without end would
+// otherwise take all of it). What comes after the bound is still read, so
+// that the program never blocks on a full pipe, and counted, not kept.
+inline constexpr std::size_t kKeptStreamBytes = 16 * 1024 * 1024;
+
 struct ProcessOptions {
   std::filesystem::path program;
   std::vector<std::string> args;  // after the program name
@@ -33,15 +42,11 @@ struct ProcessOptions {
   // every run's job ends with this process (at once). Other POSIX systems:
   // not available.
   bool ends_with_this_process = false;
+  // The most of each output stream that the run keeps; what comes after is
+  // read and counted, not kept. A program that runs many runs at once (the
+  // check command) keeps less of each.
+  std::size_t kept_stream_bytes = kKeptStreamBytes;
 };
-
-// The most of each output stream that a run keeps. A tool's real runs write
-// a few kilobytes (markers, hints, the messages a scenario sends), so a run
-// that goes beyond 16 MiB is broken; the bound keeps such a run from
-// taking the suite's memory with it (a tool writing without end would
-// otherwise take all of it). What comes after the bound is still read, so
-// that the program never blocks on a full pipe, and counted, not kept.
-inline constexpr std::size_t kKeptStreamBytes = 16 * 1024 * 1024;
 
 // How a run ended is told by the first of: timed_out, signal,
 // ended_by_suite, exit_code.
@@ -50,15 +55,15 @@ struct ProcessResult {
   bool timed_out = false;        // the time limit ended it
   std::optional<int> signal;     // POSIX: the signal that ended it
   bool ended_by_suite = false;   // Windows: terminate() or kill() ended it (exit code 1)
-  std::string out;               // stdout, up to kKeptStreamBytes
-  std::string err;               // stderr, up to kKeptStreamBytes
+  std::string out;               // stdout, up to the options' kept_stream_bytes
+  std::string err;               // stderr, up to the options' kept_stream_bytes
   std::uint64_t out_size = 0;    // every byte of stdout, kept or not
   std::uint64_t err_size = 0;    // every byte of stderr, kept or not
 };
 
 // Starts the program of `options` with an empty, closed standard input,
 // reads stdout and stderr to their ends while waiting (keeping at most
-// kKeptStreamBytes of each), and returns the result. On POSIX the program
+// kept_stream_bytes of each), and returns the result. On POSIX the program
 // starts in a session of its own, with default signal dispositions and an
 // empty signal mask. What it leaves
 // running belongs to the open process scope (process_scope.h) and ends with
@@ -84,8 +89,8 @@ class RunningProcess {
   using Clock = std::chrono::steady_clock;
 
   struct Progress {
-    std::string out;             // stdout so far, up to kKeptStreamBytes
-    std::string err;             // stderr so far, up to kKeptStreamBytes
+    std::string out;             // stdout so far, up to kept_stream_bytes
+    std::string err;             // stderr so far, up to kept_stream_bytes
     std::uint64_t out_size = 0;  // every byte of stdout so far, kept or not
     std::uint64_t err_size = 0;  // every byte of stderr so far, kept or not
     bool exited = false;

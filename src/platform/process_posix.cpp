@@ -346,6 +346,7 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
     if (auto error = open_pipe(*pipe)) return error;
   }
   auto state = std::make_unique<PosixRun>();
+  state->progress.keep_at_most(options.kept_stream_bytes);
   const auto spawn_tool = [&](pid_t& pid) { return spawn(options, in, out, err, pid); };
   if (auto error = posix::start_run(spawn_tool, options.time_limit.has_value(), state->start))
     return error;

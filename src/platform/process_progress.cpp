@@ -9,7 +9,7 @@ void RunProgress::add_output(bool to_err, const char* bytes, std::size_t count) 
     const std::lock_guard lock(mutex_);
     std::string& kept = to_err ? progress_.err : progress_.out;
     (to_err ? progress_.err_size : progress_.out_size) += count;
-    kept.append(bytes, std::min(count, kKeptStreamBytes - kept.size()));
+    kept.append(bytes, std::min(count, kept_bytes_ - std::min(kept_bytes_, kept.size())));
     ++progress_.events;
   }
   changed_.notify_all();

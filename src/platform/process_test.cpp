@@ -98,8 +98,10 @@ std::string bulk_text(std::size_t size) {
 class RunProcess : public testing::TestWithParam<Runner> {
  protected:
   ProcessResult run(std::vector<std::string> args, Env env = {},
-                    std::optional<milliseconds> limit = std::nullopt) {
-    const ProcessOptions options{FAKE_TOOL_EXE, std::move(args), std::move(env), limit};
+                    std::optional<milliseconds> limit = std::nullopt,
+                    std::size_t kept = platform::kKeptStreamBytes) {
+    ProcessOptions options{FAKE_TOOL_EXE, std::move(args), std::move(env), limit};
+    options.kept_stream_bytes = kept;
     ProcessResult result;
     const std::error_code error = GetParam().run(options, result);
     EXPECT_FALSE(error) << error.message();
@@ -144,7 +146,7 @@ TEST_P(RunProcess, ReadsMegabytesFromBothStreamsAtOnce) {
 
 // What a program writes beyond the bound is read and counted, not kept: the
 // program runs to its end, never blocked on a full pipe, and the result
-// says how much it wrote.
+// says how much it wrote. The bound is the runner's, or one a run sets.
 struct BoundCase {
   const char* name;
   std::vector<std::string> args;
@@ -155,32 +157,37 @@ struct BoundCase {
 };
 
 TEST_P(RunProcess, KeepsEachStreamUpToItsBoundAndCountsTheRest) {
-  constexpr std::uint64_t kBound = platform::kKeptStreamBytes;
-  const auto size = [](std::uint64_t bytes) { return std::to_string(bytes); };
-  const BoundCase cases[] = {
-      {"stdout at the bound", {"bulkout", size(kBound)}, kBound, 0},
-      {"stdout a byte beyond", {"bulkout", size(kBound + 1)}, kBound + 1, 0},
-      {"stderr far beyond", {"bulkerr", size(3 * kBound)}, 0, 3 * kBound},
-      {"both beyond at once", {"bulk", size(kBound + 4096)}, kBound + 4096, kBound + 4096},
-      {"beyond, then more output and an exit code",
-       {"bulkout", size(kBound + 1), "err", "done", "exit", "3"},
-       kBound + 1,
-       4,
-       3,
-       "done"},
-  };
-  const std::string bulk = bulk_text(kBound);
-  const std::string_view kept = bulk;  // what is kept of a bulk stream: a prefix of this
-  for (const BoundCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ProcessResult result = run(c.args, {}, 3 * kLong);
-    ASSERT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(result.out_size, c.out_size);
-    EXPECT_EQ(result.err_size, c.err_size);
-    EXPECT_TRUE(result.out == kept.substr(0, std::min(c.out_size, kBound)));
-    EXPECT_TRUE(c.err ? result.err == *c.err
-                      : result.err == kept.substr(0, std::min(c.err_size, kBound)));
+  for (const std::uint64_t bound :
+       {std::uint64_t{platform::kKeptStreamBytes}, std::uint64_t{40000}}) {
+    SCOPED_TRACE("bound " + std::to_string(bound));
+    const auto size = [](std::uint64_t bytes) { return std::to_string(bytes); };
+    const BoundCase cases[] = {
+        {"stdout at the bound", {"bulkout", size(bound)}, bound, 0},
+        {"stdout a byte beyond", {"bulkout", size(bound + 1)}, bound + 1, 0},
+        {"stderr far beyond", {"bulkerr", size(3 * bound)}, 0, 3 * bound},
+        {"both beyond at once", {"bulk", size(bound + 4096)}, bound + 4096, bound + 4096},
+        {"beyond, then more output and an exit code",
+         {"bulkout", size(bound + 1), "err", "done", "exit", "3"},
+         bound + 1,
+         4,
+         3,
+         "done"},
+    };
+    const std::string bulk = bulk_text(bound);
+    const std::string_view kept = bulk;  // what is kept of a bulk stream: a prefix of this
+    for (const BoundCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const ProcessResult result = bound == platform::kKeptStreamBytes
+                                       ? run(c.args, {}, 3 * kLong)
+                                       : run(c.args, {}, 3 * kLong, bound);
+      ASSERT_FALSE(result.timed_out);
+      EXPECT_EQ(result.exit_code, c.exit_code);
+      EXPECT_EQ(result.out_size, c.out_size);
+      EXPECT_EQ(result.err_size, c.err_size);
+      EXPECT_TRUE(result.out == kept.substr(0, std::min(c.out_size, bound)));
+      EXPECT_TRUE(c.err ? result.err == *c.err
+                        : result.err == kept.substr(0, std::min(c.err_size, bound)));
+    }
   }
 }
 

@@ -290,6 +290,7 @@ std::error_code start_process(const ProcessOptions& options, RunningProcess& run
     if (auto error = open_pipe(*pipe)) return error;
   }
   auto state = std::make_unique<Win32Run>();
+  state->progress.keep_at_most(options.kept_stream_bytes);
   if (auto error = start(options, in.read.get(), out.write.get(), err.write.get(), state->job,
                          state->process))
     return error;

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "handoff/same_file.h"
+
 namespace check_command {
 namespace {
 
@@ -194,13 +196,15 @@ int read_value_option(const ValueOption& option, std::string_view arg, int& i, i
   return option.set(r, *value) ? 1 : -1;
 }
 
-// The same file named twice, however its path is written.
-bool same_path(const std::string& a, const std::string& b) {
+// One file named twice: however its path is written, missing or not, or
+// through a link (the tool's own rule), or a hard link.
+bool same_build(const std::string& a, const std::string& b) {
   std::error_code error;
   const auto normal = [&](const std::string& path) {
     return std::filesystem::absolute(path, error).lexically_normal();
   };
-  return a == b || normal(a) == normal(b);
+  return normal(a) == normal(b) || handoff::is_same_file(a, b) ||
+         std::filesystem::equivalent(a, b, error);
 }
 
 // What a pair check's options say together; false, and the problem, when
@@ -242,9 +246,15 @@ bool take_builds(Reading& r) {
   }
   for (std::size_t i = 0; i < arguments.builds.size(); ++i) {
     for (std::size_t j = i + 1; j < arguments.builds.size(); ++j) {
-      if (same_path(arguments.builds[i], arguments.builds[j])) {
-        r.problem =
-            named_by + " " + arguments.builds[j] + " twice; a pair check needs different builds";
+      const std::string& a = arguments.builds[i];
+      const std::string& b = arguments.builds[j];
+      if (a == b) {
+        r.problem = named_by + " " + b + " twice; a pair check needs different builds";
+        return false;
+      }
+      if (same_build(a, b)) {
+        r.problem = named_by + " one build twice: " + a + " and " + b +
+                    " are the same file; a pair check needs different builds";
         return false;
       }
     }
@@ -345,7 +355,8 @@ std::string check_usage() {
          "                        and fails (default: 300; 0: none)\n"
          "  --max-failures=N      after N failed scenarios start no more (default: none)\n"
          "  --junit=FILE          the JUnit report (default: vesk-handoff-check.xml in the\n"
-         "                        working directory); its folder is made if missing\n"
+         "                        working directory); its folder is made if missing, an\n"
+         "                        earlier report removed before the first scenario\n"
          "  --list                list the selected scenarios with the side their checks\n"
          "                        concern (one-build, copy, running, both), run nothing,\n"
          "                        need no TOOL\n"

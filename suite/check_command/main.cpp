@@ -4,6 +4,7 @@
 // own, several at once, and writes one JUnit report of them. Everything
 // that can refuse the check (the arguments, the selection, the tool, the
 // report's path) is asked before the first scenario.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +20,13 @@
 #include "check_command/scenario_runs.h"
 #include "check_command/scenario_sets.h"
 #include "check_command/summary.h"
+#include "check_command/tied_set.h"
 #include "platform/current_executable.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
 #include "platform/temp_dir.h"
 #ifndef _WIN32
-#include "platform/tied_run.h"
+#include <unistd.h>
 #endif
 
 namespace {
@@ -43,6 +45,7 @@ int refuse(const std::string& problem) {
 struct Set {
   const ScenarioSet* set;
   fs::path executable;
+  fs::path tie;  // POSIX: this command's executable (check_command/tied_set.h)
 };
 
 struct Asked {
@@ -50,11 +53,19 @@ struct Asked {
   std::string problem;  // when it could not be run
 };
 
-Asked ask(const fs::path& executable, std::vector<std::string> args) {
+// Runs a set to its end, tied to this command where there is a tie, so
+// that it gets one request to stop however this command ends.
+Asked ask(const Set& set, std::vector<std::string> args) {
+  const fs::path& executable = set.executable;
   Asked asked;
   platform::ProcessResult result;
   platform::ProcessOptions options{executable, std::move(args), {}, std::chrono::minutes(2)};
+  if (!set.tie.empty()) {
+    options.program = set.tie;
+    options.args = tied_arguments(executable, options.args, std::nullopt);
+  }
   options.ends_with_this_process = true;
+  options.kept_stream_bytes = kKeptRunStreamBytes;
   if (auto error = platform::run_process(options, result)) {
     asked.problem = "cannot run " + executable.string() + ": " + error.message();
   } else if (result.timed_out) {
@@ -73,7 +84,7 @@ std::optional<std::vector<ListedScenario>> select(const Set& set, const CheckArg
   for (const std::string& option : arguments.passed_on) {
     if (option == "--gtest_also_run_disabled_tests") args.push_back(option);
   }
-  Asked asked = ask(set.executable, args);
+  Asked asked = ask(set, args);
   if (!asked.result) {
     problem = asked.problem;
     return std::nullopt;
@@ -93,7 +104,7 @@ std::optional<std::string> tool_problem(const Set& set, const BuildRun& run,
   std::vector<std::string> args = {"--tool=" + run.tool, "--gtest_filter=-*", "--allow-empty"};
   if (run.copy) args.push_back("--copy=" + *run.copy);
   args.insert(args.end(), arguments.passed_on.begin(), arguments.passed_on.end());
-  Asked asked = ask(set.executable, args);
+  Asked asked = ask(set, args);
   if (!asked.result) return asked.problem;
   if (asked.result->exit_code == 0) return std::nullopt;
   if (asked.result->exit_code == 2) return refusal_of(set.set->name, asked.result->err);
@@ -132,7 +143,7 @@ std::vector<BuildRun> build_runs(const CheckArguments& arguments) {
 int version(const std::vector<Set>& sets) {
   std::printf("%s (vesk handoff kit %s)\n", kName, VESK_KIT_VERSION);
   for (const Set& set : sets) {
-    Asked asked = ask(set.executable, {"--gtest_list_tests", "--gtest_also_run_disabled_tests"});
+    Asked asked = ask(set, {"--gtest_list_tests", "--gtest_also_run_disabled_tests"});
     if (!asked.result || asked.result->exit_code != 0)
       return refuse(asked.result ? refusal_of(set.set->name, asked.result->err) : asked.problem);
     std::printf("%s: %zu scenarios\n", std::string(set.set->name).c_str(),
@@ -149,9 +160,33 @@ std::optional<std::vector<Set>> find_sets(const fs::path& self, std::string& pro
       problem = "no " + std::string(set.installed) + " beside " + self.string();
       return std::nullopt;
     }
-    sets.push_back({&set, *found});
+#ifdef _WIN32
+    sets.push_back({&set, *found, {}});
+#else
+    sets.push_back({&set, *found, self});
+#endif
   }
   return sets;
+}
+
+// Where the runs' reports go. POSIX: the temporary directory, where each
+// run's tie makes a folder of its own and removes it, so that the command
+// has none to leave behind when it is killed; it is only checked here.
+// Windows: a folder of the command's own (`owned`).
+std::error_code reports_folder(std::optional<platform::TempDir>& owned, fs::path& path) {
+  std::error_code error;
+#ifdef _WIN32
+  owned = platform::TempDir::create(error);
+  if (!error) path = owned->path();
+#else
+  owned.reset();
+  path = platform::temp_base(error).path;
+  if (error) return error;
+  if (::access(path.c_str(), W_OK | X_OK) != 0) return {errno, std::generic_category()};
+  if (!fs::is_directory(path, error) && !error)
+    error = std::make_error_code(std::errc::not_a_directory);
+#endif
+  return error;
 }
 
 bool chosen(const ScenarioSet& set, SetChoice choice) {
@@ -212,22 +247,24 @@ int check(const CheckArguments& arguments, platform::StopSignals& stop) {
   }
   if (std::optional<std::string> refused = builds_problem(sets.front(), arguments))
     return refuse(*refused);
+  std::optional<platform::TempDir> reports_dir;
+  if (error = reports_folder(reports_dir, plan.reports_dir); error)
+    return refuse(platform::describe_temp_dir_failure(error));
+  // The last refusal, and the end of any earlier report: however this
+  // check ends from here on, it leaves no report of another.
   const fs::path junit = fs::absolute(arguments.junit, error);
   if (error || (error = prepare_report_file(junit)))
     return refuse("cannot write the report " + arguments.junit.string() + ": " + error.message());
-  const platform::TempDir reports_dir = platform::TempDir::create(error);
-  if (error) return refuse(platform::describe_temp_dir_failure(error));
 
-#ifndef _WIN32
-  plan.tie = self;
-#endif
+  plan.tie = sets.front().tie;
   plan.passed_on = arguments.passed_on;
   plan.jobs = arguments.jobs != 0 ? arguments.jobs : default_jobs();
   plan.timeout = arguments.timeout;
   plan.max_failures = arguments.max_failures;
-  plan.reports_dir = reports_dir.path();
   std::optional<int> stopped;
   const std::vector<Outcome> outcomes = run_scenarios(plan, scenarios, stop, stopped);
+  reports_dir.reset();
+  // An interrupted check writes no report (and the earlier one is gone).
   if (stopped) {
     std::fprintf(stderr, "%s: interrupted by %s; no report was written\n", kName,
                  platform::stop_signal_name(*stopped).c_str());
@@ -278,16 +315,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a reader that went away does not end the check midway
 #endif
 #ifndef _WIN32
-  // Between this command and a set: platform/tied_run.h.
-  if (argc >= 3 && std::string_view(argv[1]) == "--run-tied") {
-    int status = 0;
-    if (auto error =
-            platform::run_tied(argv[2], std::vector<std::string>(argv + 3, argv + argc), status)) {
-      std::fprintf(stderr, "%s: cannot run %s: %s\n", kName, argv[2], error.message().c_str());
-      return 2;
-    }
-    return status;
-  }
+  // Between this command and a set: check_command/tied_set.h.
+  if (argc >= 2 && argv[1] == kRunTied)
+    return run_as_tie(std::vector<std::string>(argv + 2, argv + argc));
 #endif
   // Requests to stop are held from here on, so that none ends the command
   // while it starts scenarios.

@@ -29,8 +29,6 @@ struct Outcome {
   Status status = Status::not_run;
   double seconds = 0;
   std::string xml;      // the run's GoogleTest report; empty when none
-  std::string out;      // what the run wrote to stdout
-  std::string err;      // and to stderr
   std::string failure;  // its first line, for the summary; empty unless it failed
   // Without a report: the failure the JUnit report gives.
   std::optional<std::string> failure_without_report;

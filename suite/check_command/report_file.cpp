@@ -1,32 +1,46 @@
 #include "check_command/report_file.h"
 
-#include <cerrno>
-#include <fstream>
 #include <string>
 
-#include "platform/process_id.h"
+#include "platform/atomic_file.h"
 
 namespace check_command {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Unique to this process, in the same folder, so that the rename stays
-// within one file system.
-fs::path beside(const fs::path& file) {
-  fs::path path = file;
-  path += ".tmp-" + std::to_string(platform::current_process_id());
-  return path;
-}
+// What stands where the report belongs when it is no regular file.
+class NotARegularFile final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "report path"; }
+  std::string message(int type) const override {
+    return "it is " + what(static_cast<fs::file_type>(type)) + ", not a regular file";
+  }
 
-std::error_code write_file(const fs::path& path, std::string_view text) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return {errno != 0 ? errno : EACCES, std::generic_category()};
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return std::make_error_code(std::errc::io_error);
-  return {};
+ private:
+  static std::string what(fs::file_type type) {
+    switch (type) {
+      case fs::file_type::directory:
+        return "a directory";
+      case fs::file_type::symlink:
+        return "a symbolic link";
+      case fs::file_type::fifo:
+        return "a FIFO";
+      case fs::file_type::socket:
+        return "a socket";
+      case fs::file_type::character:
+        return "a character device";
+      case fs::file_type::block:
+        return "a block device";
+      default:
+        return "something else";
+    }
+  }
+};
+
+std::error_code not_a_regular_file(fs::file_type type) {
+  static const NotARegularFile category;
+  return {static_cast<int>(type), category};
 }
 
 }  // namespace
@@ -35,23 +49,21 @@ std::error_code prepare_report_file(const fs::path& file) {
   std::error_code error;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
   if (error) return error;
-  if (fs::is_directory(file, error)) return std::make_error_code(std::errc::is_a_directory);
-  const fs::path probe = beside(file);
-  error = write_file(probe, "");
-  std::error_code ignored;
-  fs::remove(probe, ignored);
+  const fs::file_type type = fs::symlink_status(file, error).type();
+  if (type == fs::file_type::not_found) {
+    error.clear();
+  } else if (error) {
+    return error;
+  } else if (type != fs::file_type::regular) {
+    return not_a_regular_file(type);
+  }
+  if ((error = write_report_file(file, ""))) return error;
+  fs::remove(file, error);
   return error;
 }
 
 std::error_code write_report_file(const fs::path& file, std::string_view text) {
-  const fs::path temporary = beside(file);
-  std::error_code error = write_file(temporary, text);
-  if (!error) fs::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-  }
-  return error;
+  return platform::replace_file_atomically(file, text, platform::NewFileAccess::as_usual);
 }
 
 }  // namespace check_command

@@ -1,17 +1,23 @@
 // The check command as a whole: what it refuses before the first scenario
 // (status 2, one line), what it reports of passing, failing, timed-out and
-// unstarted scenarios, and that nothing it started outlives it, however it
-// ends.
+// unstarted scenarios, and that nothing it started outlives it (killed
+// outright: tied_sets_test.cpp).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -74,6 +80,31 @@ std::string with_dir(std::string text, const Files& files) {
 
 const std::string kFilter = std::string("--gtest_filter=") + kTwentyScenario;
 
+// A check of one scenario whose report goes to `report`.
+std::vector<std::string> reporting_to(const std::string& report) {
+  return {kFilter, "--junit=" + report, TOOL_EXE};
+}
+
+// A socket's file, left when its socket is closed.
+std::string socket_file(const Files& files) {
+  const std::string path = files.path("socket");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    throw std::system_error(errno, std::generic_category(), "a socket file");
+  ::close(fd);
+  return path;
+}
+
+// A character device like /dev/null of the row's own; /dev/null itself
+// where no node can be made (as a user other than root).
+std::string device_file(const Files& files) {
+  const std::string path = files.path("null");
+  return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? path : "/dev/null";
+}
+
 const Row kRows[] = {
     {"UnknownOption",
      [](const Files&) {
@@ -128,6 +159,48 @@ const Row kRows[] = {
      2,
      {},
      "vesk-handoff-check: cannot write the report <dir>/file/r.xml: Not a directory\n"},
+    // Where the report belongs stands what no report may replace: refused
+    // before the first scenario, saying what it is.
+    {"ReportAtAFifo",
+     [](const Files& files) {
+       ::mkfifo(files.path("fifo").c_str(), 0666);
+       return reporting_to(files.path("fifo"));
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/fifo: it is a FIFO, not a regular "
+     "file\n"},
+    {"ReportAtASocket",
+     [](const Files& files) { return reporting_to(socket_file(files)); },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/socket: it is a socket, not a regular "
+     "file\n"},
+    {"ReportAtADevice",
+     [](const Files& files) { return reporting_to(device_file(files)); },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/null: it is a character device, not a "
+     "regular file\n"},
+    {"ReportAtADirectory",
+     [](const Files& files) {
+       fs::create_directory(files.path("folder"));
+       return reporting_to(files.path("folder"));
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/folder: it is a directory, not a "
+     "regular file\n"},
+    {"ReportAtASymbolicLink",
+     [](const Files& files) {
+       std::ofstream(files.path("earlier.xml")) << "<earlier/>";
+       fs::create_symlink(files.path("earlier.xml"), files.path("r.xml"));
+       return reporting_to(files.path("r.xml"));
+     },
+     2,
+     {},
+     "vesk-handoff-check: cannot write the report <dir>/r.xml: it is a symbolic link, not a "
+     "regular file\n"},
     {"MissingTool",
      [](const Files& files) {
        return std::vector<std::string>{kFilter, files.path("vesk")};
@@ -256,15 +329,51 @@ const Row kRows[] = {
      2,
      {},
      "vesk-handoff-check: --both-ways needs --from OLD --to NEW; see --help\n"},
+    // One build named twice: as written, spelt otherwise, through a link
+    // or a hard link.
     {"TheSameBuildTwice",
+     [](const Files& files) {
+       return std::vector<std::string>{"--matrix", files.path("a"), files.path("b"),
+                                       files.path("a")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix names <dir>/a twice; a pair check needs different builds; "
+     "see --help\n"},
+    {"TheSameBuildSpeltTwoWays",
      [](const Files& files) {
        return std::vector<std::string>{"--matrix", files.path("a"), files.path("b"),
                                        files.path("x/../a")};
      },
      2,
      {},
-     "vesk-handoff-check: --matrix names <dir>/x/../a twice; a pair check needs different "
-     "builds; see --help\n"},
+     "vesk-handoff-check: --matrix names one build twice: <dir>/a and <dir>/x/../a are the same "
+     "file; a pair check needs different builds; see --help\n"},
+    {"TheSameBuildThroughALink",
+     [](const Files& files) {
+       fs::create_symlink(TOOL_EXE, files.path("vesk"));
+       return std::vector<std::string>{kFilter,  "--junit=" + files.path("r.xml"),
+                                       "--from", TOOL_EXE,
+                                       "--to",   files.path("vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --from and --to name one build twice: " + std::string(TOOL_EXE) +
+         " and <dir>/vesk are the same file; a pair check needs different builds; see --help\n"},
+    {"TheSameBuildThroughAHardLink",
+     [](const Files& files) {
+       fs::create_directories(files.path("old"));
+       fs::create_directories(files.path("new"));
+       fs::copy_file(TOOL_EXE, files.path("old/vesk"));
+       fs::create_hard_link(files.path("old/vesk"), files.path("new/vesk"));
+       return std::vector<std::string>{
+           kFilter,  "--junit=" + files.path("r.xml"), "--matrix",
+           TOOL_EXE, files.path("old/vesk"),           files.path("new/vesk")};
+     },
+     2,
+     {},
+     "vesk-handoff-check: --matrix names one build twice: <dir>/old/vesk and <dir>/new/vesk are "
+     "the same file; a pair check needs different builds; see --help\n"},
     {"MissingNewerBuild",
      [](const Files& files) {
        return std::vector<std::string>{kFilter, "--from", TOOL_EXE, "--to", files.path("vesk")};
@@ -356,6 +465,48 @@ TEST(CheckCommandReport, IsAnOrdinaryFileInTableOrder) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
+// A check that ends without writing its report, interrupted here, leaves
+// no report where an earlier check wrote one: a CI system reading it would
+// take the earlier verdict for this check's.
+TEST(CheckCommandReport, AnInterruptedCheckLeavesNoEarlierReport) {
+  const Files files;
+  const std::string report = files.path("r.xml");
+  whole_suite::SuiteRun passing = whole_suite::prepare_run();
+  whole_suite::run_suite(passing,
+                         {{kFilter, "--junit=" + report, TOOL_EXE}, {}, {}, CHECK_COMMAND_EXE});
+  ASSERT_EQ(passing.result.exit_code, 0) << passing.result.out << passing.result.err;
+  ASSERT_TRUE(fs::exists(report));
+
+  const std::string tool = files.script("sleep 100");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  platform::RunningProcess check;
+  ASSERT_FALSE(platform::start_process(
+      {CHECK_COMMAND_EXE,
+       {kFilter, "--junit=" + report, tool},
+       {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
+       std::chrono::minutes(2)},
+      check));
+  // Interrupted once its scenario runs the tool.
+  bool running = false;
+  for (auto until = Clock::now() + std::chrono::seconds(30); !running && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (pid_t pid : whole_suite::processes_with_marker(run.marker)) {
+      const std::string line = read_all("/proc/" + std::to_string(pid) + "/cmdline");
+      running = running || (line.starts_with("/bin/sh") && line.find(tool) != std::string::npos);
+    }
+  }
+  ASSERT_EQ(::kill(static_cast<pid_t>(check.id()), SIGTERM), 0);
+  platform::ProcessResult result;
+  ASSERT_FALSE(check.finish(result));
+  ASSERT_TRUE(running) << "the scenario never ran the tool:\n" << result.out << result.err;
+  EXPECT_EQ(result.exit_code, 143) << result.out << result.err;
+  EXPECT_NE(result.err.find("vesk-handoff-check: interrupted by SIGTERM; no report was written\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(report)) << "the earlier report is still there";
+  whole_suite::expect_nothing_left_behind(run);
+}
+
 std::string without_dir(std::string text, const Files& files) {
   const std::string dir = files.dir.path().string() + "/";
   for (auto at = text.find(dir); at != std::string::npos; at = text.find(dir))
@@ -435,72 +586,114 @@ TEST(PairCheck, TheVerdictNamesTheBuildsAndPairsThatFailed) {
   whole_suite::expect_nothing_left_behind(run);
 }
 
-// What a folder holds, as "name" lines, sorted by the file system's order.
-std::vector<fs::path> entries(const fs::path& dir) {
-  std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(dir))
-    found.push_back(entry.path());
-  return found;
+// A build that is gone by the time its scenario starts (here it removes
+// itself when it first runs): the set refuses it, and the failure says
+// why in the set's own words, not only its status.
+TEST(PairCheck, ABuildGoneMidCheckFailsWithTheSetsReason) {
+  const Files files;
+  fs::create_directories(files.dir.path() / "new");
+  const std::string build = files.path("new/vesk");
+  std::ofstream(build) << "#!/bin/sh\nrm -f \"$0\"\nexit 1\n";
+  fs::permissions(build, fs::perms::owner_all);
+  const std::string report = files.path("r.xml");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  whole_suite::run_suite(run,
+                         {{"-j1", "--set=twenty",
+                           "--gtest_filter=handoff_none_when_manifest_missing_passes_through:" +
+                               std::string(kTwentyScenario),
+                           "--from", TOOL_EXE, "--to", build, "--junit=" + report},
+                          {},
+                          {},
+                          CHECK_COMMAND_EXE});
+  EXPECT_EQ(run.result.exit_code, 1) << run.result.out << run.result.err;
+  const std::string tool(TOOL_EXE);
+  for (const std::string& line :
+       {"  handoff_integration [" + build + "]." + kTwentyScenario +
+            ": ended with status 2: handoff_integration: --tool " + build +
+            ": no such file; no scenario was run\n",
+        "  handoff_integration [" + tool + " -> " + build + "]." + kTwentyScenario +
+            ": ended with status 2: handoff_integration: --copy " + build +
+            ": no such file; no scenario was run\n"}) {
+    EXPECT_NE(run.result.out.find(line), std::string::npos) << line << "in\n" << run.result.out;
+  }
+  EXPECT_NE(read_all(report).find("ended with status 2: handoff_integration: --tool " + build +
+                                  ": no such file; no scenario was run"),
+            std::string::npos)
+      << read_all(report);
+  whole_suite::expect_nothing_left_behind(run);
 }
 
-// Killed outright mid-scenario, the check command leaves nothing running
-// and no scenario's directory: every set it started is asked to end, and
-// cleans up. The tool hangs, so that a set left to itself would run on
-// for minutes. Only its own folder of scenario reports, which nothing is left
-// to remove, may stay.
-TEST(KilledCheckCommand, ItsSetsEndAndCleanUp) {
-  const Files files;
+// A copy of the check command beside sets of a test's own: shell scripts
+// that list one scenario, `noisy`, take any tool, and run the scenario as
+// `body` says (its report's path in $report).
+struct OwnSets {
+  Files files;
+  std::string check = files.path("vesk-handoff-check");
+
+  explicit OwnSets(const std::string& body) {
+    fs::copy_file(CHECK_COMMAND_EXE, check);
+    for (const char* set : {"handoff_integration", "handoff_extended"}) {
+      const std::string path = files.path(set);
+      std::ofstream(path) << "#!/bin/sh\n"
+                             "for arg; do\n"
+                             "  case $arg in\n"
+                             "    --gtest_list_tests) printf '%s.\\n  noisy  # side: one-build\\n' "
+                             "\"${0##*/}\"; exit 0 ;;\n"
+                             "    --gtest_filter=-\\*) exit 0 ;;\n"
+                             "    --gtest_output=xml:*) report=${arg#--gtest_output=xml:} ;;\n"
+                             "  esac\n"
+                             "done\n"
+                          << body << "\n";
+      fs::permissions(path, fs::perms::owner_all);
+    }
+  }
+
+  platform::ProcessResult run(const whole_suite::SuiteRun& run) const {
+    platform::ProcessResult result;
+    const platform::ProcessOptions options{
+        check,
+        {"--set=twenty", "--junit=" + files.path("r.xml"), TOOL_EXE},
+        {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
+        std::chrono::minutes(2)};
+    if (auto error = platform::run_process(options, result))
+      throw std::system_error(error, "running the check command");
+    return result;
+  }
+};
+
+// A set that writes megabytes: the check command keeps and shows the first
+// mebibyte of each stream and says what it left out, so that 32 such runs
+// at once cannot take its memory.
+TEST(CheckCommandOutput, KeepsAMebibyteOfEachStreamOfARunAndSaysSo) {
+  const OwnSets sets(
+      "head -c 3000000 /dev/zero | tr '\\0' o; head -c 3000000 /dev/zero | tr '\\0' e >&2; "
+      "exit 1");
   whole_suite::SuiteRun run = whole_suite::prepare_run();
-  // Started here rather than by run_suite, whose end would end whatever the
-  // command left: that is for the command to see to.
-  const std::string tool = files.script("sleep 100");
-  platform::RunningProcess check;
-  ASSERT_FALSE(platform::start_process(
-      {CHECK_COMMAND_EXE,
-       {"--junit=" + files.path("r.xml"), "--set=twenty", tool},
-       {{"TMPDIR", run.tmpdir.path().string()}, {whole_suite::kMarkerVariable, run.marker}},
-       std::chrono::minutes(2)},
-      check));
-  // Killed once two sets run a tool each: mid-scenario, their homes made.
-  std::size_t tools = 0;
-  for (auto until = Clock::now() + std::chrono::seconds(30); tools < 2 && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    tools = 0;
-    for (pid_t pid : whole_suite::processes_with_marker(run.marker)) {
-      if (read_all("/proc/" + std::to_string(pid) + "/cmdline").find(tool) != std::string::npos &&
-          read_all("/proc/" + std::to_string(pid) + "/cmdline").find("--tool=") ==
-              std::string::npos)
-        ++tools;
-    }
+  const platform::ProcessResult result = sets.run(run);
+  EXPECT_EQ(result.exit_code, 1) << result.err.substr(0, 2000);
+  for (const auto& [stream, text] : {std::pair{"stdout", result.out}, {"stderr", result.err}}) {
+    SCOPED_TRACE(stream);
+    EXPECT_LT(text.size(), std::size_t{1100000});
+    const std::string note =
+        "vesk-handoff-check: handoff_integration.noisy wrote 3000000 bytes to " +
+        std::string(stream) + "; the first 1048576 are shown\n";
+    EXPECT_NE(text.find(note), std::string::npos)
+        << text.substr(text.size() - std::min<std::size_t>(text.size(), 300));
   }
-  ASSERT_FALSE(check.kill());
-  ASSERT_TRUE(check.wait_for_exit(Clock::now() + std::chrono::seconds(10)));
-  ASSERT_GE(tools, 2U) << "the check command never ran two tools at once";
-  // The sets clean up on their own time, which the check command cannot
-  // wait for any more; left to themselves they would run for minutes.
-  std::vector<pid_t> running = whole_suite::processes_with_marker(run.marker);
-  for (auto until = Clock::now() + std::chrono::seconds(20);
-       !running.empty() && Clock::now() < until;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    running = whole_suite::processes_with_marker(run.marker);
-  }
-  EXPECT_TRUE(running.empty()) << "still running: " << testing::PrintToString(running);
-  platform::ProcessResult result;
-  EXPECT_FALSE(check.finish(result));
-  EXPECT_FALSE(result.exit_code) << "killed";
-  const std::vector<fs::path> left = entries(run.tmpdir.path());
-  std::string tree;
-  for (const auto& entry : fs::recursive_directory_iterator(run.tmpdir.path()))
-    tree += entry.path().string() + "\n";
-  ASSERT_LE(left.size(), 1U) << tree;
-  if (!left.empty()) {
-    for (const fs::path& report : entries(left.front())) {
-      EXPECT_TRUE(report.filename().string().starts_with("handoff_integration-") &&
-                  report.extension() == ".xml")
-          << report;
-    }
-    fs::remove_all(left.front());
-  }
+  whole_suite::expect_nothing_left_behind(run);
+}
+
+// A report beyond the mebibyte the check command reads of one fails its
+// scenario, saying so, rather than be read whole.
+TEST(CheckCommandOutput, ReadsAMebibyteOfAScenarioReportAtMost) {
+  const OwnSets sets("head -c 2000000 /dev/zero | tr '\\0' r > \"$report\"; exit 0");
+  whole_suite::SuiteRun run = whole_suite::prepare_run();
+  const platform::ProcessResult result = sets.run(run);
+  EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
+  EXPECT_NE(result.out.find("  handoff_integration.noisy: its report is over the 1048576 bytes "
+                            "the check command reads of one\n"),
+            std::string::npos)
+      << result.out;
   whole_suite::expect_nothing_left_behind(run);
 }
 

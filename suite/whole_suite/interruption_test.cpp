@@ -158,7 +158,8 @@ TEST(InterruptedCheckCommand, EndsTheRunningSetWhichCleansUp) {
               {},
               CHECK_COMMAND_EXE});
   });
-  const std::optional<pid_t> pid = suite_polling(run.marker, "vesk-handoff-check");
+  // The command itself, not one of its ties (vesk-handoff-check --run-tied).
+  const std::optional<pid_t> pid = suite_polling(run.marker, "vesk-handoff-check --gtest_filter=");
   if (pid) ::kill(*pid, SIGINT);
   check.join();
   ASSERT_TRUE(pid) << "the scenario never reached its bypass poll:\n"

@@ -16,6 +16,8 @@ class RunProgress {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // The most of each stream kept; before the first output.
+  void keep_at_most(std::size_t bytes) { kept_bytes_ = bytes; }
   void add_output(bool to_err, const char* bytes, std::size_t count);
   // Idempotent; also said when a run can no longer be followed, so that no
   // wait for the exit waits for good.
@@ -35,6 +37,7 @@ class RunProgress {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   RunningProcess::Progress progress_;
+  std::size_t kept_bytes_ = kKeptStreamBytes;
 };
 
 }  // namespace platform
