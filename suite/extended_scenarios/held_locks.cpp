@@ -36,8 +36,6 @@ using std::chrono::milliseconds;
 // tool to stop: a tool that went around the lock has claimed the perch by
 // then.
 constexpr milliseconds kHeldFor{1500};
-// How soon a waiting poll must end once asked to, as a listening one must.
-constexpr std::chrono::seconds kStopLimit{5};
 // The limit the twenty give `live stop`.
 constexpr std::chrono::seconds kLiveStopLimit{10};
 

@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using suite::contains;
 
-constexpr std::string_view kId = "mode";
+constexpr std::string_view kModeId = "mode";
 
 // A mode: the poll's options and switches, and whether its home needs a
 // newer copy pending (a poll started without the guard then re-executes
@@ -71,7 +71,7 @@ struct Meeting {
 
 fixtures::ToolCommand poll_in(const Meeting& meeting, const Mode& mode) {
   fixtures::ToolCommand command = fixtures::tool_command(meeting.home.path());
-  command.args({"poll", kId, "listen"});
+  command.args({"poll", kModeId, "listen"});
   for (const std::string_view option : mode.options)
     command.arg(option);
   for (const auto& [name, value] : mode.env)
@@ -82,10 +82,10 @@ fixtures::ToolCommand poll_in(const Meeting& meeting, const Mode& mode) {
 const Mode kPlainOnce{
     "--once", {"--once", "--pulse-interval", "1"}, {{handoff::kTrampolineGuard, "1"}}, false};
 
-// Whether perch kId's record names a live process: the first poll, or the
+// Whether perch kModeId's record names a live process: the first poll, or the
 // copy it re-executed into, holds it.
 bool held(const fs::path& home) {
-  const std::optional<std::int64_t> pid = fixtures::listener_pid(home, kId);
+  const std::optional<std::int64_t> pid = fixtures::listener_pid(home, kModeId);
   return pid && platform::process_alive(*pid);
 }
 
@@ -205,18 +205,18 @@ void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size() {
     // The chain root starts with a manifest naming a folder with no copy.
     write_manifest(home, watch->first_dir.path(), notice.rewrite);
     watch->root = std::make_unique<fixtures::BackgroundTool>(
-        listen_once(home, kId, {"--pulse-interval", kNoPulse}),
+        listen_once(home, kModeId, {"--pulse-interval", kNoPulse}),
         "chain root, " + std::string(notice.name), "failed to start vesk poll");
     watches.push_back(std::move(watch));
   }
   for (auto& watch : watches) {
     const fs::path home = watch->home.path();
-    wait_for_registration(*watch->root, home, kId);
+    wait_for_registration(*watch->root, home, kModeId);
     watch->listener = watch->root->pid();
     if (watch->notice->child) {
       fixtures::copy_tool_into(watch->first_dir.path());
       write_manifest(home, watch->first_dir.path(), watch->notice->rewrite);
-      watch->listener = wait_for_takeover(*watch->root, home, kId);
+      watch->listener = wait_for_takeover(*watch->root, home, kModeId);
     }
   }
   std::this_thread::sleep_for(kPastStampResolution);
@@ -230,7 +230,7 @@ void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size() {
     const fs::path home = watch->home.path();
     const bool noticed = watch->root->wait_until(
         [&] {
-          const std::optional<std::int64_t> holder = fixtures::listener_pid(home, kId);
+          const std::optional<std::int64_t> holder = fixtures::listener_pid(home, kModeId);
           return holder && *holder != watch->listener && *holder != watch->root->pid();
         },
         kStartLimit);

@@ -20,6 +20,9 @@ namespace scenarios {
 inline constexpr std::chrono::seconds kStartLimit{20};
 // How long a listener or a chain root may take to end once it should.
 inline constexpr std::chrono::seconds kEndLimit{30};
+// How soon a listening poll, or one waiting for its perch's lock, must end
+// once it is asked to.
+inline constexpr std::chrono::seconds kStopLimit{5};
 // How soon after a relaying chain root's end its perch must be free: a copy
 // may take a moment to follow its root.
 inline constexpr std::chrono::seconds kFreedLimit{5};

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using suite::contains;
 
-constexpr std::string_view kId = "kept";
+constexpr std::string_view kKeptId = "kept";
 
 // Where a state puts a message: the perch's own inbox, which an admitted
 // --setup may empty, or anywhere else, which no command may empty.
@@ -84,44 +84,44 @@ struct PerchState {
 };
 
 fs::path flat_psyche(const fs::path& home) {
-  return perches(home) / (std::string(kId) + "-psyche");
+  return perches(home) / (std::string(kKeptId) + "-psyche");
 }
 fs::path nested_psyche(const fs::path& home) {
-  return perches(home) / kId / "nested" / (std::string(kId) + "-psyche");
+  return perches(home) / kKeptId / "nested" / (std::string(kKeptId) + "-psyche");
 }
 
 const PerchState kStates[] = {
     {"fresh", [](StateHome&) {}},
     {"messages waiting",
      [](StateHome& s) {
-       plant(s, fixtures::perch_dir(s.home.path(), kId) / "inbox", "waiting-1.msg",
+       plant(s, fixtures::perch_dir(s.home.path(), kKeptId) / "inbox", "waiting-1.msg",
              Place::perch_inbox);
-       plant(s, fixtures::perch_dir(s.home.path(), kId) / "inbox", "waiting-2.msg",
+       plant(s, fixtures::perch_dir(s.home.path(), kKeptId) / "inbox", "waiting-2.msg",
              Place::perch_inbox);
      }},
     {"a live listener's record",
      [](StateHome& s) {
-       const fs::path perch = fixtures::seed_listener(s.home.path(), kId);
+       const fs::path perch = fixtures::seed_listener(s.home.path(), kKeptId);
        plant(s, perch / "inbox", "waiting.msg", Place::perch_inbox);
      }},
     {"a dead listener's record",
      [](StateHome& s) {
-       const fs::path perch = fixtures::perch_dir(s.home.path(), kId);
-       write_record(perch, kId, kGonePid, "listener");
+       const fs::path perch = fixtures::perch_dir(s.home.path(), kKeptId);
+       write_record(perch, kKeptId, kGonePid, "listener");
        plant(s, perch / "inbox", "waiting.msg", Place::perch_inbox);
      }},
     {"a legacy flat psyche perch",
      [](StateHome& s) {
        const fs::path flat = flat_psyche(s.home.path());
-       write_record(flat, std::string(kId) + "-psyche", kGonePid, "psyche");
+       write_record(flat, std::string(kKeptId) + "-psyche", kGonePid, "psyche");
        plant(s, flat / "inbox", "flat.msg", Place::elsewhere);
      }},
     {"both a flat and a nested psyche perch",
      [](StateHome& s) {
        const fs::path flat = flat_psyche(s.home.path());
        const fs::path nested = nested_psyche(s.home.path());
-       write_record(flat, std::string(kId) + "-psyche", kGonePid, "psyche");
-       write_record(nested, std::string(kId) + "-psyche", kGonePid, "psyche");
+       write_record(flat, std::string(kKeptId) + "-psyche", kGonePid, "psyche");
+       write_record(nested, std::string(kKeptId) + "-psyche", kGonePid, "psyche");
        plant(s, flat / "inbox", "flat-only.msg", Place::elsewhere);
        plant(s, flat / "inbox", "same-name.msg", Place::elsewhere);
        plant(s, nested / "inbox", "nested-only.msg", Place::elsewhere);
@@ -133,7 +133,7 @@ const PerchState kStates[] = {
        // the rest.
        const fs::path flat = flat_psyche(s.home.path());
        const fs::path nested = nested_psyche(s.home.path());
-       write_record(nested, std::string(kId) + "-psyche", kGonePid, "psyche");
+       write_record(nested, std::string(kKeptId) + "-psyche", kGonePid, "psyche");
        plant(s, nested / "inbox", "moved.msg", Place::elsewhere);
        plant(s, flat / "inbox", "not-yet-moved.msg", Place::elsewhere);
      }},
@@ -209,27 +209,27 @@ struct Command {
 
 const Command kCommands[] = {
     {"poll --once",
-     {"poll", kId, "listen", "--once", "--pulse-interval", "1"},
+     {"poll", kKeptId, "listen", "--once", "--pulse-interval", "1"},
      {{handoff::kTrampolineGuard, "1"}},
      false,
      refused_or_pulsed},
     {"poll --setup",
-     {"poll", kId, "listen", "--once", "--setup", "--pulse-interval", "1"},
+     {"poll", kKeptId, "listen", "--once", "--setup", "--pulse-interval", "1"},
      {{handoff::kTrampolineGuard, "1"}},
      true,
      refused_or_pulsed},
     {"poll --setup as a handoff child",
-     {"poll", kId, "listen", "--once", "--setup", "--pulse-interval", "1"},
+     {"poll", kKeptId, "listen", "--once", "--setup", "--pulse-interval", "1"},
      {{handoff::kTrampolineGuard, "1"}, {handoff::kHandoffChild, "1"}},
      false,
      pulsed},
     {"poll under a wrapper",
-     {"poll", kId, "listen", "--once", "--pulse-interval", "1"},
+     {"poll", kKeptId, "listen", "--once", "--pulse-interval", "1"},
      {{handoff::kTrampolineGuard, "1"}, {handoff::kUnderWrapper, "1"}},
      false,
      refused_or_pulsed},
-    {"live start", {"live", "start", kId}, {}, false, relocated},
-    {"live stop", {"live", "stop", kId}, {}, false, nothing_more},
+    {"live start", {"live", "start", kKeptId}, {}, false, relocated},
+    {"live stop", {"live", "stop", kKeptId}, {}, false, nothing_more},
     {"list", {"list", "--all"}, {}, false, nothing_more},
     {"whoami", {"whoami"}, {{"VESK_SESSION_ID", "test"}}, false, nothing_more},
 };

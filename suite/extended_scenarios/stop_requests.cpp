@@ -23,13 +23,6 @@
 #include "handoff/contract.h"
 
 namespace scenarios {
-namespace {
-
-// How soon a listening poll must end once it is asked to.
-constexpr std::chrono::seconds kStopLimit{5};
-
-}  // namespace
-
 void listening_poll_ends_on_each_request_to_stop() {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows: requests to stop are console control events, which the suite "

@@ -25,12 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kScenario[] = "handoff_child_env_bypasses_duplicate_guard";
 constexpr char kBypassRun[] = "VESK_HANDOFF_CHILD=1";
 
-std::string command_line(pid_t pid) {
-  std::ifstream in(fs::path("/proc") / std::to_string(pid) / "cmdline", std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  return text;
-}
+using whole_suite::command_line;
 
 // Waits until the suite runs a poll as a handoff child (the twenty's bypass
 // poll, the extended set's relayed copy); returns the suite's pid.

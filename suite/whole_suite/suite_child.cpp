@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,14 @@ bool environment_has(pid_t pid, const std::string& entry) {
     if ((at == 0 || text[at - 1] == '\0') && (end == text.size() || text[end] == '\0')) return true;
   }
   return false;
+}
+
+std::string command_line(pid_t pid) {
+  std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / "cmdline",
+                   std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
 }
 
 std::vector<pid_t> processes_with_marker(const std::string& marker) {

@@ -62,6 +62,9 @@ std::string passed_line(std::size_t count);
 // Processes whose environment holds MARKER_VARIABLE=marker.
 std::vector<pid_t> processes_with_marker(const std::string& marker);
 
+// The command line of `pid`, its words separated by spaces.
+std::string command_line(pid_t pid);
+
 // Whether the environment of `pid` holds `entry` ("NAME=value") exactly.
 bool environment_has(pid_t pid, const std::string& entry);
 

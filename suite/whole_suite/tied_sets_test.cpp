@@ -189,11 +189,7 @@ const KillCase kKillCases[] = {
     {"HangingToolAt4Jobs", true, 4, 2, milliseconds(2500)},
 };
 
-std::string command_line(pid_t pid) {
-  std::string text = read_all(fs::path("/proc") / std::to_string(pid) / "cmdline");
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  return text;
-}
+using whole_suite::command_line;
 
 unsigned from_environment(const char* name, unsigned otherwise) {
   const char* value = std::getenv(name);

@@ -12,4 +12,16 @@ std::vector<std::filesystem::path> list_directory(const std::filesystem::path& d
   return entries;
 }
 
+bool is_directory_itself(const std::filesystem::path& path) {
+  std::error_code probe;
+  return std::filesystem::symlink_status(path, probe).type() ==
+         std::filesystem::file_type::directory;
+}
+
+bool is_absent(const std::filesystem::path& path) {
+  std::error_code probe;
+  return std::filesystem::symlink_status(path, probe).type() ==
+         std::filesystem::file_type::not_found;
+}
+
 }  // namespace tool

@@ -11,16 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_directory_itself(const fs::path& path) {
-  std::error_code probe;
-  return fs::symlink_status(path, probe).type() == fs::file_type::directory;
-}
-
-bool is_absent(const fs::path& path) {
-  std::error_code probe;
-  return fs::symlink_status(path, probe).type() == fs::file_type::not_found;
-}
-
 // Copies the file `from` to `to`, where nothing is, then removes `from`.
 // A copy that fails removes itself, with the system's reason (a full disk
 // is said to be full); when the removal of `from` fails the copy is removed

@@ -18,16 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_directory_itself(const fs::path& path) {
-  std::error_code probe;
-  return fs::symlink_status(path, probe).type() == fs::file_type::directory;
-}
-
-bool is_absent(const fs::path& path) {
-  std::error_code probe;
-  return fs::symlink_status(path, probe).type() == fs::file_type::not_found;
-}
-
 // A name beside `taken` that nothing uses yet: NAME.flat, NAME.flat.2, ...;
 // or the first that cannot be looked at (too long, say), whose move then
 // fails with the reason.
