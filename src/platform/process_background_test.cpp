@@ -78,16 +78,25 @@ TEST(BackgroundRun, AProgramThatWritesMuchIsNeverStalled) {
 }
 
 // While it runs, a background run keeps each stream up to the bound and
-// counts the rest; the program is not held up by what is not kept. (The
-// progress is looked at now and then: each look copies what is kept.)
+// counts the rest; the program is not held up by what is not kept.
 TEST(BackgroundRun, KeepsEachStreamUpToItsBoundAndCountsTheRest) {
   constexpr std::uint64_t kBound = platform::kKeptStreamBytes;
+  // The progress is looked at seldom: each look copies what is kept (up to
+  // 32 MiB here) under the lock that the reader threads take for every
+  // piece they add, and under Wine on a busy machine a look takes 0.2 to
+  // 0.5 s. Looks every 20 ms held the readers back most of the time.
+  constexpr milliseconds kLookInterval{1000};
+  // 32 MiB through Wine's pipes take 0.6 s on an idle machine and up to
+  // half a minute with 10 to 15 busy processes per core: the wait gives
+  // them as long as run_process is given for the same bytes
+  // (process_test.cpp).
+  constexpr auto kWriteLimit = 3 * kLong;
   const std::string beyond = std::to_string(kBound + 1);
   RunningProcess run = start({"bulkout", beyond, "bulkerr", beyond, "sleep", kLongMs});
   RunningProcess::Progress progress = run.progress();
-  for (const auto until = Clock::now() + kLong; progress.err_size <= kBound && Clock::now() < until;
-       progress = run.progress()) {
-    std::this_thread::sleep_for(milliseconds(20));
+  for (const auto until = Clock::now() + kWriteLimit;
+       progress.err_size <= kBound && Clock::now() < until; progress = run.progress()) {
+    std::this_thread::sleep_for(kLookInterval);
   }
   EXPECT_FALSE(progress.exited) << "it sleeps for long once it has written";
   EXPECT_EQ(progress.out_size, kBound + 1);

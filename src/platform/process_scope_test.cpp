@@ -29,7 +29,7 @@ using std::chrono::milliseconds;
 using platform_testing::kLong;
 using platform_testing::kLongMs;
 using platform_testing::kShortLimit;
-using platform_testing::kTreeLimit;
+using platform_testing::kStartLimit;
 
 ProcessResult run(std::vector<std::string> args, std::optional<milliseconds> limit = {}) {
   ProcessResult result;
@@ -71,7 +71,7 @@ TEST_P(Leftover, LivesUntilItsScopeEndsAndNoLonger) {
 // In a scope, so that it is the limit that ends the tree, not the scope.
 TEST_P(Leftover, ATimeLimitEndsItAtOnce) {
   const ProcessScope scope;
-  const ProcessResult result = run({GetParam(), kLongMs, "sleep", kLongMs}, kTreeLimit);
+  const ProcessResult result = run({GetParam(), kLongMs, "sleep", kLongMs}, kStartLimit);
   EXPECT_TRUE(result.timed_out);
   const WatchedProcess left(result.out);
   EXPECT_TRUE(left.gone()) << "process " << left.id() << " outlived the limit of its run";

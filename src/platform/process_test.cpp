@@ -48,8 +48,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 using namespace std::string_literals;
 
 using platform_testing::kLong;
-using platform_testing::kShortLimit;
-using platform_testing::kTreeLimit;
+using platform_testing::kStartLimit;
 
 struct Runner {
   const char* name;
@@ -278,7 +277,7 @@ TEST(OwnEnvironment, RemovedVariablesAreGoneAndTheOthersStay) {
 TEST_P(RunProcess, TimeLimitEndsTheToolAndKeepsWhatItWrote) {
   const auto start = Clock::now();
   const ProcessResult result =
-      run({"out", "before", "err", "also before", "sleep", ms(kLong)}, {}, kShortLimit);
+      run({"out", "before", "err", "also before", "sleep", ms(kLong)}, {}, kStartLimit);
   EXPECT_LT(Clock::now() - start, kLong / 2);
   EXPECT_TRUE(result.timed_out);
   EXPECT_EQ(result.exit_code, kEndedExitCode);
@@ -289,7 +288,7 @@ TEST_P(RunProcess, TimeLimitEndsTheToolAndKeepsWhatItWrote) {
 TEST_P(RunProcess, TimeLimitEndsEverythingTheToolStarted) {
   const auto start = Clock::now();
   const ProcessResult result =
-      run({kLeaveHoldingThePipes, ms(kLong), "sleep", ms(kLong)}, {}, kTreeLimit);
+      run({kLeaveHoldingThePipes, ms(kLong), "sleep", ms(kLong)}, {}, kStartLimit);
   EXPECT_LT(Clock::now() - start, kLong / 2);
   EXPECT_TRUE(result.timed_out);
   const WatchedProcess left(result.out);

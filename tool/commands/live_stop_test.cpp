@@ -31,7 +31,10 @@ class StopWhileAPollListens : public testing::TestWithParam<StopCase> {};
 TEST_P(StopWhileAPollListens, TheAgentStaysStoppedWhenThePollEnds) {
   const VeskHome home;
   ASSERT_EQ(home.run({"live", "start", "a"}).code, 0);
-  auto poll = home.start({"poll", "a", "listen", "--pulse-interval", "3"}, kGuard);
+  // The poll ends at a message sent once the stop has landed, not at a
+  // pulse: under Wine on a busy machine, starting `live stop` alone takes
+  // seconds, and a poll that ended first would leave nothing to check.
+  auto poll = home.start({"poll", "a", "listen", "--once"}, kGuard);
   ASSERT_TRUE(wait_until([&] { return home.record("a").contains("pid"); }));
   int poll_pid = home.record("a")["pid"].get<int>();
   if (GetParam().relayed) {
@@ -50,9 +53,10 @@ TEST_P(StopWhileAPollListens, TheAgentStaysStoppedWhenThePollEnds) {
   EXPECT_TRUE(contains(stop.out, "process " + std::to_string(poll_pid))) << stop.out;
   EXPECT_EQ(home.record("a")["pid"], poll_pid) << "the poll's claim must stand";
 
+  home.write(home.perches() / "a" / "inbox" / "after-the-stop.msg", "hi");
   const VeskRun ended = poll.get();
   EXPECT_EQ(ended.code, 0) << ended.err;
-  EXPECT_TRUE(contains(ended.out, "PULSE_TRIGGER")) << ended.out;
+  EXPECT_TRUE(contains(ended.out, "file=\"after-the-stop.msg\"")) << ended.out;
   const VeskRun list = home.run({"list", "--all"});
   EXPECT_TRUE(contains(list.out, "OFFLINE:a")) << list.out;
   EXPECT_FALSE(contains(list.out, "LIVE:a")) << list.out;

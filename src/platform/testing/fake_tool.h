@@ -24,19 +24,23 @@ inline std::string bulk_bytes(std::size_t from, std::size_t to) {
 // failing test still ends.
 inline constexpr std::chrono::milliseconds kLong{20000};
 inline const std::string kLongMs = std::to_string(kLong.count());
-// Short, yet long enough for the program to start and write first.
+// A limit that ends a run soon, whether or not its program has started.
 #ifdef _WIN32
 inline constexpr std::chrono::milliseconds kShortLimit{500};
 #else
 inline constexpr std::chrono::milliseconds kShortLimit{300};
 #endif
-// Long enough for a program to start copies of itself and write their id
-// (under Wine a start takes up to a second on a busy machine), still far
-// short of kLong.
+// Long enough for a program to start, start up to two copies of itself one
+// after the other and write what it was asked to, even on a busy machine;
+// a run at this limit still ends well before kLong / 2. Under Wine each
+// start waits on the Wine server, which the machine's other processes crowd
+// out: with 10 to 20 busy processes per core beside other Wine tests, one
+// start and a write took up to 2.3 s and three starts up to 3.4 s (0.2 s
+// on an idle machine).
 #ifdef _WIN32
-inline constexpr std::chrono::milliseconds kTreeLimit{4000};
+inline constexpr std::chrono::milliseconds kStartLimit{7000};
 #else
-inline constexpr std::chrono::milliseconds kTreeLimit = kShortLimit;
+inline constexpr std::chrono::milliseconds kStartLimit = kShortLimit;
 #endif
 
 // The command that starts a process which holds the run's output pipes and
