@@ -170,7 +170,8 @@ void write_manifest(const fs::path& home, const fs::path& dir, Rewrite rewrite) 
 
 // A listener that must notice a newer copy: a chain root (the manifest
 // named a folder without a copy when it started) or the copy it relays to
-// (a second copy comes after the first).
+// (a second copy comes after the first). A copy is whole before the
+// manifest names its folder, as a plugin manager installs it.
 struct Notice {
   std::string_view name;
   bool child;
@@ -187,7 +188,9 @@ const Notice kNotices[] = {
 struct Watch {
   const Notice* notice;
   fixtures::SandboxHome home = fixtures::make_sandbox_home();
-  // Folders of one name length, so that every manifest has one size.
+  // Folders of one name length, so that every manifest has one size; the
+  // first holds no copy ever.
+  fixtures::ScenarioDir empty_dir = fixtures::ScenarioDir::create();
   fixtures::ScenarioDir first_dir = fixtures::ScenarioDir::create();
   fixtures::ScenarioDir second_dir = fixtures::ScenarioDir::create();
   std::unique_ptr<fixtures::BackgroundTool> root;
@@ -203,7 +206,7 @@ void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size() {
     watch->notice = &notice;
     const fs::path home = watch->home.path();
     // The chain root starts with a manifest naming a folder with no copy.
-    write_manifest(home, watch->first_dir.path(), notice.rewrite);
+    write_manifest(home, watch->empty_dir.path(), notice.rewrite);
     watch->root = std::make_unique<fixtures::BackgroundTool>(
         listen_once(home, kModeId, {"--pulse-interval", kNoPulse}),
         "chain root, " + std::string(notice.name), "failed to start vesk poll");

@@ -446,9 +446,11 @@ TEST(CheckCommandReport, IsAnOrdinaryFileInTableOrder) {
   const std::string xml = read_all(report);
   EXPECT_EQ(xml.find('\r'), std::string::npos);
   whole_suite::SuiteRun listing = whole_suite::prepare_run();
-  whole_suite::run_suite(
-      listing,
-      {{"--list", "--gtest_filter=trampoline_*:handoff_none_*"}, {}, {}, CHECK_COMMAND_EXE});
+  whole_suite::run_suite(listing,
+                         {{"--list", "--set=twenty", "--gtest_filter=trampoline_*:handoff_none_*"},
+                          {},
+                          {},
+                          CHECK_COMMAND_EXE});
   std::size_t at = 0;
   std::size_t count = 0;
   for (std::size_t line = 0; line < listing.result.out.size();) {
