@@ -121,7 +121,8 @@ TEST_F(Live, StopOfAStoppedAgentSaysSoAndChangesNothing) {
     const auto written = fs::last_write_time(record);
     const VeskRun again = home_.run({"live", "stop", id});
     EXPECT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(again.out, "live agent " + std::string(id) + " is already stopped\n") << again.out;
+    EXPECT_EQ(lf_only(again.out), "live agent " + std::string(id) + " is already stopped\n")
+        << again.out;
     EXPECT_EQ(read_text(record), before);
     EXPECT_EQ(fs::last_write_time(record), written) << "the record was written again";
     EXPECT_EQ(read_text(nested() / "info.json"), psyche_before);

@@ -184,7 +184,7 @@ TEST(Poll, AnnouncesEachArrivalOnceAndNothingThatWaited) {
   const auto event = [](const char* name) {
     return std::string("<EVENT type=\"message\" perch=\"p1\" file=\"") + name + "\">\n";
   };
-  EXPECT_EQ(run.out, event("a.msg") + event("b.msg") + event("c.msg") + "PULSE_TRIGGER\n");
+  EXPECT_EQ(lf_only(run.out), event("a.msg") + event("b.msg") + event("c.msg") + "PULSE_TRIGGER\n");
 }
 
 // A waiting poll lists its inbox only when the directory's stamp changed.

@@ -79,7 +79,10 @@ TEST(HostileFields, StayEscapedOnTheirPerchsLines) {
                               {"session_id", "s1"},
                               {"pid", platform::current_process_id()}};
     hostile[field] = value;
-    home.write(home.perches() / id / "info.json", hostile.dump());
+    // The id's bytes are UTF-8, which a path takes as such only from a
+    // u8string (Windows would read them in its code page).
+    const std::u8string name(reinterpret_cast<const char8_t*>(id.data()), id.size());
+    home.write(home.perches() / name / "info.json", hostile.dump());
     ids.insert(shown);
   };
   for (const FieldCase& c : kFields)
