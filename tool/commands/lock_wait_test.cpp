@@ -26,7 +26,7 @@ TEST_P(HeldLock, TheWaitEndsAndNamesTheLock) {
   const VeskHome home;
   for (const auto& args : c.before)
     ASSERT_EQ(home.run(args).code, 0) << args[0];
-  const fs::path lock = home.perches() / c.lock;
+  const fs::path lock = (home.perches() / c.lock).make_preferred();
   fs::create_directories(lock.parent_path());
   std::error_code error;
   const auto held = platform::FileLock::acquire(lock, error);
