@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/process_id.h"
-#include "platform/temp_dir.h"
+#include "platform/testing/scratch_dir.h"
 
 #ifndef _WIN32
 #include <sys/mount.h>
@@ -27,17 +27,7 @@ std::string read_all(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class ReportFile : public testing::Test {
- protected:
-  void SetUp() override {
-    std::error_code error;
-    dir_ = platform::TempDir::create(error);
-    ASSERT_FALSE(error) << error.message();
-  }
-  fs::path path(const char* name) const { return dir_.path() / name; }
-
-  platform::TempDir dir_;
-};
+class ReportFile : public platform_testing::ScratchDirTest {};
 
 // Links at the names a writer might pick for its temporary file, the
 // process id among them, each to a file of another's: none is written
