@@ -49,12 +49,14 @@ void polls_started_as_the_listener_ends_admit_one_at_most();
 
 // Across an upgrade: the running build (the tool) and the newer build (the
 // copy the scenarios install) together (upgrade_relay.cpp,
-// upgrade_claims.cpp)
+// upgrade_claims.cpp, upgrade_agents.cpp)
 void older_root_relays_to_newer_copy();
 void older_and_newer_polls_started_together_admit_one_listener();
 void newer_build_takes_over_perch_of_killed_older_listener();
 void stopped_older_root_ends_its_newer_copy();
 void older_root_relays_on_when_newer_copy_bubbles();
+void each_build_takes_over_a_perch_the_others_killed_listener_left();
+void each_build_stops_a_live_agent_the_other_started();
 
 // A perch's lock held by another process (held_locks.cpp)
 void polls_wait_for_a_held_perch_lock_and_stay_interruptible();
@@ -63,6 +65,10 @@ void live_commands_wait_for_a_held_perch_lock_within_bounds();
 // Every listener mode meets the events that reach it (listener_modes.cpp)
 void each_listener_mode_holds_its_perch_and_is_refused_a_held_one();
 void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size();
+
+// A lone listener in every mode meets messages, each request to stop and
+// its perch's lock held as it ends (listener_events.cpp)
+void each_listener_mode_reports_each_message_once_and_ends_as_it_must();
 
 // Every command in every perch state (perch_states.cpp)
 void every_command_keeps_every_message_in_every_perch_state();

@@ -59,6 +59,16 @@ const Mode kModes[] = {
      true},
 };
 
+// Modes that never listen, only ask: under a wrapper with a copy pending a
+// poll defers to the wrapper, but not past a listener that holds its
+// perch (the wrapper would start the copy beside it).
+const Mode kAskingModes[] = {
+    {"under a wrapper, a copy pending",
+     {"--once", "--pulse-interval", "600"},
+     {{handoff::kTrampolineGuard, "1"}, {handoff::kUnderWrapper, "1"}},
+     true},
+};
+
 // One home, one perch, two polls: `first` listens, then `second` asks for
 // the perch.
 struct Meeting {
@@ -101,6 +111,8 @@ void each_listener_mode_holds_its_perch_and_is_refused_a_held_one() {
     pairs.emplace_back(&mode, &kPlainOnce);
     pairs.emplace_back(&listening, &mode);
   }
+  for (const Mode& mode : kAskingModes)
+    pairs.emplace_back(&listening, &mode);
   for (const auto& [first, second] : pairs) {
     auto meeting = std::make_unique<Meeting>();
     meeting->name = "a poll " + std::string(second->name) + " while a poll " +
@@ -153,11 +165,14 @@ constexpr std::chrono::milliseconds kPastStampResolution{2500};
 // Long enough that no listener pulses before the scenario ends it.
 constexpr std::string_view kNoPulse = "60";
 
-enum class Rewrite { in_place, by_rename };
+// How the newer copy arrives: the manifest rewritten in place or replaced
+// by a rename once the copy is whole, or the manifest naming its folder
+// first and the copy landing there later, the manifest left as it is.
+enum class Rewrite { in_place, by_rename, copy_lands_later };
 
 void write_manifest(const fs::path& home, const fs::path& dir, Rewrite rewrite) {
   const fs::path manifest = home / handoff::kManifestDir / handoff::kManifestFileName;
-  if (rewrite == Rewrite::in_place) {
+  if (rewrite != Rewrite::by_rename) {
     fixtures::write_file(manifest, fixtures::manifest_json(dir));
     return;
   }
@@ -183,7 +198,20 @@ const Notice kNotices[] = {
     {"a chain root, the manifest replaced by a rename", false, Rewrite::by_rename},
     {"a handoff child, the manifest rewritten in place", true, Rewrite::in_place},
     {"a handoff child, the manifest replaced by a rename", true, Rewrite::by_rename},
+    {"a chain root, the copy landing in the folder the manifest already names", false,
+     Rewrite::copy_lands_later},
+    {"a handoff child, the copy landing in the folder the manifest already names", true,
+     Rewrite::copy_lands_later},
 };
+
+// Puts a whole copy into `dir` in one step, as a plugin manager moves a
+// finished download into place.
+void land_copy(const fs::path& staging, const fs::path& dir) {
+  const fs::path copy = fixtures::copy_tool_into(staging);
+  std::error_code error;
+  fs::rename(copy, dir / copy.filename(), error);
+  suite::check_step(error, "failed to move the copy into its folder");
+}
 
 struct Watch {
   const Notice* notice;
@@ -193,9 +221,15 @@ struct Watch {
   fixtures::ScenarioDir empty_dir = fixtures::ScenarioDir::create();
   fixtures::ScenarioDir first_dir = fixtures::ScenarioDir::create();
   fixtures::ScenarioDir second_dir = fixtures::ScenarioDir::create();
+  fixtures::ScenarioDir staging_dir = fixtures::ScenarioDir::create();
   std::unique_ptr<fixtures::BackgroundTool> root;
   std::int64_t listener = 0;  // who holds the perch before the rewrite
 };
+
+// The folder of the copy the listener must notice.
+const fs::path& newer_dir(const Watch& watch) {
+  return watch.notice->child ? watch.second_dir.path() : watch.first_dir.path();
+}
 
 }  // namespace
 
@@ -221,10 +255,16 @@ void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size() {
       write_manifest(home, watch->first_dir.path(), watch->notice->rewrite);
       watch->listener = wait_for_takeover(*watch->root, home, kModeId);
     }
+    if (watch->notice->rewrite == Rewrite::copy_lands_later)
+      write_manifest(home, newer_dir(*watch), Rewrite::in_place);
   }
   std::this_thread::sleep_for(kPastStampResolution);
   for (auto& watch : watches) {
-    const fs::path dir = watch->notice->child ? watch->second_dir.path() : watch->first_dir.path();
+    const fs::path dir = newer_dir(*watch);
+    if (watch->notice->rewrite == Rewrite::copy_lands_later) {
+      land_copy(watch->staging_dir.path(), dir);
+      continue;
+    }
     fixtures::copy_tool_into(dir);
     write_manifest(watch->home.path(), dir, watch->notice->rewrite);
   }
@@ -248,7 +288,9 @@ void listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size() {
                "a listener must notice a newer copy installed while it listens, also when the "
                "manifest keeps its size and only its time tells the rewrite (" +
                    std::to_string(kPastStampResolution.count()) +
-                   " ms after the last change):" + failures);
+                   " ms after the last change), and when the copy lands after the manifest "
+                   "named its folder:" +
+                   failures);
 }
 
 }  // namespace scenarios

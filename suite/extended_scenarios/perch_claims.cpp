@@ -2,11 +2,8 @@
 // becomes its listener, and the perch of a listener that was killed outright
 // (and so left its registration behind) is taken over by the next poll, also
 // when its pid has since been taken by another process.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -101,14 +98,7 @@ void record_naming_a_reused_pid_does_not_refuse_the_next_poll() {
       listen_once(home.path(), "reused-pid-owner", {"--pulse-interval", "60"}), "later process",
       "failed to start vesk poll");
   wait_for_registration(later, home.path(), "reused-pid-owner");
-  const std::filesystem::path record = fixtures::perch_dir(home.path(), id) / "info.json";
-  std::ifstream in(record, std::ios::binary);
-  nlohmann::json fields = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  in.close();
-  suite::check(fields.is_object(),
-               "the killed listener's record must be a JSON object; got " + fields.dump());
-  fields["pid"] = later.pid();
-  fixtures::write_file(record, fields.dump());
+  fixtures::rewrite_record_pid(home.path(), id, later.pid());
   const auto next = listen_once(home.path(), id, {"--pulse-interval", "1"})
                         .time_limit(kEndLimit)
                         .run("failed to run the next vesk poll");

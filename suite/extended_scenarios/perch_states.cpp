@@ -43,10 +43,12 @@ struct Planted {
   Place place;
 };
 
-// A home laid out in one state; what it planted.
+// A home laid out in one state; what it planted, and the paths outside
+// the data directory that links in it point to, which no command may make.
 struct StateHome {
   fixtures::SandboxHome home;
   std::vector<Planted> messages;
+  std::vector<fs::path> link_targets;
 };
 
 fs::path perches(const fs::path& home) {
@@ -82,6 +84,21 @@ struct PerchState {
   std::string_view name;
   void (*lay_out)(StateHome&);
 };
+
+// Links planted where the perch's lock, record and `ready` belong, each
+// pointing to a file outside the data directory that does not exist: what
+// a command does with the perch is its own business then, but it makes no
+// file out there (POSIX; Windows lets only some users make links).
+constexpr std::string_view kPlantedLinks = "links planted at its lock, record and ready";
+
+void plant_link(StateHome& state, const fs::path& link, std::string_view target_name) {
+  const fs::path target = state.home.path() / "outside" / target_name;
+  fixtures::create_directories(link.parent_path());
+  std::error_code error;
+  fs::create_symlink(target, link, error);
+  suite::check_step(error, "failed to plant a link at " + link.string());
+  state.link_targets.push_back(target);
+}
 
 fs::path flat_psyche(const fs::path& home) {
   return perches(home) / (std::string(kKeptId) + "-psyche");
@@ -137,6 +154,17 @@ const PerchState kStates[] = {
        plant(s, nested / "inbox", "moved.msg", Place::elsewhere);
        plant(s, flat / "inbox", "not-yet-moved.msg", Place::elsewhere);
      }},
+#ifndef _WIN32
+    {kPlantedLinks,
+     [](StateHome& s) {
+       const fs::path perch = fixtures::perch_dir(s.home.path(), kKeptId);
+       plant(s, perch / "inbox", "waiting.msg", Place::perch_inbox);
+       plant_link(s, fs::path(perch.string() + std::string(handoff::kLockFileSuffix)),
+                  "lock-target");
+       plant_link(s, perch / "info.json", "record-target");
+       plant_link(s, perch / "ready", "ready-target");
+     }},
+#endif
 };
 
 // What a command must show besides keeping the messages, from its result
@@ -153,6 +181,11 @@ bool met_live_listener(std::string_view state) {
   return state == "a live listener's record";
 }
 
+// Whether the command may refuse the perch, or do with it as it sees fit.
+bool met_planted_links(std::string_view state) {
+  return state == kPlantedLinks;
+}
+
 Outcome nothing_more(std::string_view, const fixtures::CapturedResult&, const fs::path&) {
   return {};
 }
@@ -162,7 +195,7 @@ Outcome nothing_more(std::string_view, const fixtures::CapturedResult&, const fs
 // record (unless a live listener holds the agent's perch, which refuses
 // the start).
 Outcome relocated(std::string_view state, const fixtures::CapturedResult&, const fs::path& home) {
-  if (met_live_listener(state)) return {};
+  if (met_live_listener(state) || met_planted_links(state)) return {};
   if (fixtures::exists(flat_psyche(home)))
     return {false,
             "must move the legacy flat psyche perch, whose process is gone; it is still "
@@ -176,6 +209,7 @@ Outcome relocated(std::string_view state, const fixtures::CapturedResult&, const
 // listens until its pulse.
 Outcome refused_or_pulsed(std::string_view state, const fixtures::CapturedResult& result,
                           const fs::path&) {
+  if (met_planted_links(state)) return {};
   if (met_live_listener(state)) {
     if (contains(result.err, handoff::kDuplicateMarker) && result.code == 1) return {};
     return {false, "must be refused with DUPLICATE: and exit 1; got exit code " +
@@ -188,7 +222,9 @@ Outcome refused_or_pulsed(std::string_view state, const fixtures::CapturedResult
 
 // A handoff child bypasses the guard: it listens until its pulse whatever
 // the record says.
-Outcome pulsed(std::string_view, const fixtures::CapturedResult& result, const fs::path&) {
+Outcome pulsed(std::string_view state, const fixtures::CapturedResult& result,
+               const fs::path&) {
+  if (met_planted_links(state)) return {};
   if (result.code == 0 && contains(result.out, handoff::kPulseTrigger) &&
       !contains(result.err, handoff::kDuplicateMarker))
     return {};
@@ -278,6 +314,11 @@ std::string home_faults(const StateHome& state, const Command& command, bool adm
     if (count == 1 || (count == 0 && may_go)) continue;
     faults += "; '" + message.content + "' is there " + std::to_string(count) + " times";
   }
+  for (const fs::path& target : state.link_targets) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error)))
+      faults += "; it made " + fixtures::path_text(target) + ", where a planted link pointed";
+  }
   return faults;
 }
 
@@ -294,7 +335,7 @@ void every_command_keeps_every_message_in_every_perch_state() {
   std::vector<Cell> cells;
   for (const Command& command : kCommands) {
     for (const PerchState& state : kStates) {
-      auto home = std::make_unique<StateHome>(StateHome{fixtures::make_sandbox_home(), {}});
+      auto home = std::make_unique<StateHome>(StateHome{fixtures::make_sandbox_home(), {}, {}});
       state.lay_out(*home);
       auto tool = fixtures::tool_command(home->home.path());
       for (const std::string_view word : command.args)

@@ -22,6 +22,7 @@
 #include "extended_scenarios/stand_in_copy.h"
 #include "fixtures/background_tool.h"
 #include "fixtures/file_steps.h"
+#include "fixtures/handoff_fixtures.h"
 #include "fixtures/path_text.h"
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
@@ -42,6 +43,8 @@ constexpr int kStandInExitCode = 7;
 // loaded machine.
 constexpr std::chrono::seconds kCopyStopBound{5};
 constexpr std::chrono::seconds kCopyStopMargin{3};
+// When the caller asks the chain root to stop a second time.
+constexpr std::chrono::seconds kSecondRequestAfter{3};
 
 // A file's bytes; empty when it cannot be read.
 std::string read_text(const std::filesystem::path& file) {
@@ -119,27 +122,66 @@ void chain_root_ends_with_the_exit_code_of_its_copy() {
                   "the chain root must end with the exit code of its copy (" +
                       std::to_string(kStandInExitCode) + "); stderr='" +
                       suite::excerpt(result.err) + "'");
+#ifndef _WIN32
+  // A copy that dies of a signal (killed, crashed) ends its root as a
+  // shell reports such an end: 128 and the signal's number, never 0.
+  constexpr std::string_view killed_id = "copy-killed";
+  const auto killed_home = fixtures::make_sandbox_home();
+  const auto killed_dir = fixtures::ScenarioDir::create();
+  auto killed_root =
+      relaying_root(killed_home.path(), killed_dir.path(), killed_id, "600", "ignores-stop");
+  wait_for_stand_in_start(killed_root, killed_dir.path());
+  ::kill(static_cast<pid_t>(stand_in_starts(killed_dir.path()).front()), SIGKILL);
+  const auto killed = killed_root.wait(kEndLimit, "failed to wait for vesk poll");
+  suite::check_eq(killed.code, 128 + SIGKILL,
+                  "a chain root whose copy is killed (SIGKILL) must end with 128 + 9, as a shell "
+                  "reports the copy's end; stderr='" +
+                      suite::excerpt(killed.err) + "'");
+#endif
 }
 
 void chain_root_holds_its_perch_while_its_copy_starts() {
-  constexpr std::string_view id = "copy-starts-slowly";
-  const auto home = fixtures::make_sandbox_home();
-  const auto install_dir = fixtures::ScenarioDir::create();
-  auto root = relaying_root(home.path(), install_dir.path(), id, "3", "waits-for-go");
-  wait_for_stand_in_start(root, install_dir.path());
-  // Refused, the next poll ends at once; admitted, it registers, and the
-  // stand-in may then go on (the next poll relays to it too).
-  fixtures::BackgroundTool next_poll(listen_once(home.path(), id, {"--pulse-interval", "1"}),
-                                     "next poll", "failed to start the next vesk poll");
-  next_poll.wait_until([&] { return fixtures::listener_pid(home.path(), id) == next_poll.pid(); },
-                       kStartLimit);
-  fixtures::write_file(stand_in_go_marker(install_dir.path()), "");
-  const auto next = next_poll.wait(kEndLimit, "failed to wait for the next vesk poll");
-  suite::check(suite::contains(next.err, handoff::kDuplicateMarker),
-               "while the copy a chain root relays to has started but not registered, the perch "
-               "must stay taken: a new poll must be refused with DUPLICATE:; got stderr='" +
-                   suite::excerpt(next.err) + "'");
-  root.wait(kEndLimit, "failed to wait for vesk poll");
+  // The root's first copy, or a copy of the tool that took the perch over
+  // and then bubbled to a newer one: either way the perch stays taken until
+  // the copy that starts now has taken it over.
+  struct Case {
+    std::string_view name;
+    std::string_view id;
+    bool tool_copy_first;
+  };
+  constexpr Case kCases[] = {
+      {"the copy a chain root starts", "copy-starts-slowly", false},
+      {"the copy a chain root starts after its first copy bubbled", "copy-after-bubble", true},
+  };
+  for (const Case& c : kCases) {
+    const auto home = fixtures::make_sandbox_home();
+    const auto first_dir = fixtures::ScenarioDir::create();
+    const auto install_dir = fixtures::ScenarioDir::create();
+    fixtures::BackgroundTool root(listen_once(home.path(), c.id, {"--pulse-interval", "3"}),
+                                  "chain root", "failed to start vesk poll");
+    wait_for_registration(root, home.path(), c.id);
+    if (c.tool_copy_first) {
+      fixtures::install_newer_copy(home.path(), first_dir.path());
+      (void)wait_for_takeover(root, home.path(), c.id);
+    }
+    install_stand_in(home.path(), install_dir.path(), "waits-for-go");
+    wait_for_stand_in_start(root, install_dir.path());
+    // Refused, the next poll ends at once; admitted, it registers, and the
+    // stand-in may then go on (the next poll relays to it too).
+    fixtures::BackgroundTool next_poll(listen_once(home.path(), c.id, {"--pulse-interval", "1"}),
+                                       "next poll", "failed to start the next vesk poll");
+    next_poll.wait_until(
+        [&] { return fixtures::listener_pid(home.path(), c.id) == next_poll.pid(); },
+        kStartLimit);
+    fixtures::write_file(stand_in_go_marker(install_dir.path()), "");
+    const auto next = next_poll.wait(kEndLimit, "failed to wait for the next vesk poll");
+    suite::check(suite::contains(next.err, handoff::kDuplicateMarker),
+                 "while " + std::string(c.name) +
+                     " has started but not registered, the perch must stay taken: a new poll "
+                     "must be refused with DUPLICATE:; got stderr='" +
+                     suite::excerpt(next.err) + "'");
+    root.wait(kEndLimit, "failed to wait for vesk poll");
+  }
 }
 
 void ended_chain_root_waits_for_its_copy_and_does_not_exit_0() {
@@ -175,13 +217,18 @@ void chain_root_ends_a_copy_that_does_not_end_when_asked() {
   wait_for_stand_in_start(root, install_dir.path());
   const std::int64_t copy = stand_in_starts(install_dir.path()).front();
   ::kill(static_cast<pid_t>(root.pid()), SIGTERM);
+  // A second request, as an impatient caller sends one, does not extend
+  // the bound: it runs from the first.
   const auto limit = kCopyStopBound + kCopyStopMargin;
-  const bool ended = fixtures::wait_for([&] { return root.ended(); }, limit);
+  bool ended = fixtures::wait_for([&] { return root.ended(); }, kSecondRequestAfter);
+  if (!ended) ::kill(static_cast<pid_t>(root.pid()), SIGTERM);
+  ended = ended || fixtures::wait_for([&] { return root.ended(); }, limit - kSecondRequestAfter);
   suite::check(ended,
                "a chain root that is ended while it relays must end a copy that does not "
                "end when asked within " +
-                   std::to_string(kCopyStopBound.count()) + " s, and then end itself; " +
-                   "it was still running " + std::to_string(limit.count()) + " s after SIGTERM; " +
+                   std::to_string(kCopyStopBound.count()) + " s of the first request, a second " +
+                   "one 3 s later notwithstanding, and then end itself; it was still running " +
+                   std::to_string(limit.count()) + " s after the first SIGTERM; " +
                    streams_so_far(root));
   suite::check(!platform::process_alive(copy),
                "a chain root that is ended while it relays must not leave its copy running (a "

@@ -31,6 +31,7 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(every_command_keeps_every_message_in_every_perch_state, one_build),
     VESK_SCENARIO(each_listener_mode_holds_its_perch_and_is_refused_a_held_one, one_build),
     VESK_SCENARIO(listeners_notice_a_newer_copy_in_a_manifest_of_the_same_size, both),
+    VESK_SCENARIO(each_listener_mode_reports_each_message_once_and_ends_as_it_must, one_build),
     VESK_SCENARIO(polls_wait_for_a_held_perch_lock_and_stay_interruptible, one_build),
     VESK_SCENARIO(live_commands_wait_for_a_held_perch_lock_within_bounds, one_build),
     VESK_SCENARIO(older_root_relays_to_newer_copy, both),
@@ -38,6 +39,8 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(newer_build_takes_over_perch_of_killed_older_listener, both),
     VESK_SCENARIO(stopped_older_root_ends_its_newer_copy, both),
     VESK_SCENARIO(older_root_relays_on_when_newer_copy_bubbles, both),
+    VESK_SCENARIO(each_build_takes_over_a_perch_the_others_killed_listener_left, both),
+    VESK_SCENARIO(each_build_stops_a_live_agent_the_other_started, both),
 };
 
 }  // namespace

@@ -19,6 +19,8 @@
 namespace scenarios {
 namespace {
 
+// The perches' ids hold capitals: both builds name a perch, and its lock,
+// by the id as given, letter case included.
 constexpr int kRounds = 4;
 constexpr int kPollsPerBuild = 4;
 
@@ -81,7 +83,7 @@ void older_and_newer_polls_started_together_admit_one_listener() {
   for (int round = 1; round <= kRounds; ++round) {
     const bool newer_first = round % 2 == 1;
     const auto polls =
-        mixed_round(home.path(), "upgrade-claim-" + std::to_string(round), newer, newer_first);
+        mixed_round(home.path(), "Upgrade-Claim-" + std::to_string(round), newer, newer_first);
     const auto admitted = std::count_if(polls.begin(), polls.end(), [](const Poll& poll) {
       return !suite::contains(poll.result.err, handoff::kDuplicateMarker);
     });
@@ -117,6 +119,63 @@ void newer_build_takes_over_perch_of_killed_older_listener() {
                   "the newer build's poll that took the perch over must end normally (0 on "
                   "PULSE_TRIGGER); stderr='" +
                       suite::excerpt(next.err) + "' stdout='" + suite::excerpt(next.out) + "'");
+}
+
+// Either build takes over the perch the other's killed listener left, as
+// it found the record or with its pid since taken by a process that
+// started later (the suite writes that pid in, as in
+// record_naming_a_reused_pid_does_not_refuse_the_next_poll): each reads
+// the other's pid and start time.
+void each_build_takes_over_a_perch_the_others_killed_listener_left() {
+  struct Case {
+    std::string_view name;
+    std::string_view id;
+    bool newer_listens;
+    bool pid_reused;
+  };
+  constexpr Case kCases[] = {
+      {"the newer build after a killed listener of the running build, its pid reused",
+       "Older-Reused", false, true},
+      {"the running build after a killed listener of the newer build", "Newer-Killed", true,
+       false},
+      {"the running build after a killed listener of the newer build, its pid reused",
+       "Newer-Reused", true, true},
+  };
+  const auto home = fixtures::make_sandbox_home();
+  const auto install_dir = fixtures::ScenarioDir::create();
+  const auto newer = fixtures::copy_tool_into(install_dir.path());
+  std::vector<fixtures::BackgroundTool> listeners;
+  for (const Case& c : kCases) {
+    auto command = listen_once(home.path(), c.id, {"--pulse-interval", "60"});
+    if (c.newer_listens) command.program(newer);
+    listeners.emplace_back(command, "killed listener, " + std::string(c.name),
+                           "failed to start vesk poll");
+  }
+  for (std::size_t i = 0; i < listeners.size(); ++i) {
+    wait_for_registration(listeners[i], home.path(), kCases[i].id);
+    listeners[i].kill("failed to kill vesk poll");
+  }
+  // Started after every listener, so that its pid names a later process.
+  fixtures::BackgroundTool later(listen_once(home.path(), "later-process", {"--pulse-interval", "60"}),
+                                 "later process", "failed to start vesk poll");
+  wait_for_registration(later, home.path(), "later-process");
+  std::string failures;
+  for (const Case& c : kCases) {
+    if (c.pid_reused) fixtures::rewrite_record_pid(home.path(), c.id, later.pid());
+    auto command = listen_once(home.path(), c.id, {"--pulse-interval", "1"}).time_limit(kEndLimit);
+    if (!c.newer_listens) command.program(newer);
+    const auto next = command.run("failed to run the next vesk poll");
+    if (suite::contains(next.err, handoff::kDuplicateMarker) || next.code != 0) {
+      failures += "\n  " + std::string(c.name) + ": exit code " + std::to_string(next.code) +
+                  ", stderr='" + suite::excerpt(next.err) + "'";
+    }
+  }
+  (void)later.terminate("failed to end vesk poll");
+  suite::check(failures.empty(),
+               "each build must take over the perch of the other's listener that was killed "
+               "outright, also when its pid now names a process that started later (each reads "
+               "the other's pid and pid_start), and end normally (0 on PULSE_TRIGGER):" +
+                   failures);
 }
 
 }  // namespace scenarios

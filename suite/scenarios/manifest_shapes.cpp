@@ -10,8 +10,10 @@
 #include "fixtures/file_steps.h"
 #include "fixtures/path_text.h"
 #include "fixtures/tool_command.h"
+#include "fixtures/handoff_fixtures.h"
 #include "fixtures/tool_exe.h"
 #include "handoff/contract.h"
+#include "platform/regular_file.h"
 
 namespace scenarios {
 namespace {
@@ -80,6 +82,20 @@ constexpr Shape kShapes[] = {
        return manifest(other_plugins(kManyPlugins) +
                        plugin(handoff::kPluginId, install_record(copy, 2)));
      }},
+    {"other plugins whose records hold objects and arrays, a few levels deep",
+     [](const std::string& copy, const std::string&) {
+       return manifest(plugin("nested@market", R"({"scope":"project","installPath":"/opt/n",)"
+                                               R"("projectPath":{"roots":[["/w",{"ref":{"sha":)"
+                                               R"("0123","tags":[["a"],{"b":[1,2]}]}}]]}})") +
+                       "," + plugin(handoff::kPluginId, install_record(copy, 2)));
+     }},
+};
+
+// Install paths as users' systems spell them, under the copy's directory:
+// the copy is put there, and the manifest names that folder.
+constexpr std::string_view kInstallFolders[] = {
+    "Plugin Cache (x86)/kiv 1.2.0 #2",
+    "plugins/kiv 'v1.2' & $NAME; `x`",
 };
 
 // Each names the copy's directory, but not in the first install record of
@@ -134,20 +150,55 @@ void write_manifest(const fs::path& home, const std::string& text) {
   fixtures::write_file(home / handoff::kManifestDir / handoff::kManifestFileName, text);
 }
 
+void check_hands_off(fixtures::ToolCommand whoami, const fs::path& copy_dir,
+                     const std::string& situation) {
+  const auto result = whoami.arg("whoami").run("failed to run vesk whoami");
+  check(contains(result.err, handoff::kTrampolineMarker) &&
+            contains(result.err, fixtures::path_text(copy_dir)),
+        situation + " names the copy to hand off to: expected 'HANDOFF: trampoline ->' and " +
+            fixtures::path_text(copy_dir) + " on stderr; got stderr='" +
+            suite::excerpt(result.err) + "'");
+}
+
+// Where the file system tells letter case apart, a copy in a folder whose
+// path differs from the running tool's own only in case is another file:
+// the tool runs from a folder of the scenario, so that the suite makes no
+// folder beside the caller's tool.
+void check_copy_found_in_another_case(const fs::path& home, const fs::path& scratch) {
+  const fs::path own_dir = scratch / "kiv-own";
+  const fs::path copy_dir = scratch / "KIV-OWN";
+  fixtures::create_directories(own_dir);
+  if (fs::exists(copy_dir)) return;  // one folder: case is not told apart here
+  fixtures::create_directories(copy_dir);
+  const fs::path own = own_dir / fixtures::tool_exe().filename();
+  std::error_code error = platform::copy_regular_file(fixtures::tool_exe(), own);
+  if (!error) fs::permissions(own, fs::status(fixtures::tool_exe()).permissions(), error);
+  suite::check_step(error, "failed to copy test binary");
+  fixtures::copy_tool_into(copy_dir);
+  write_manifest(home, manifest(plugin(handoff::kPluginId, install_record(json_text(copy_dir), 1))));
+  check_hands_off(fixtures::tool_command(home).program(own), copy_dir,
+                  "an install path that differs from the running tool's folder only in letter "
+                  "case");
+}
+
 }  // namespace
 
 void check_copy_found_in_each_manifest_shape(const fs::path& home, const fs::path& copy_dir) {
   const std::string own = json_text(fixtures::tool_exe().parent_path());
   for (const Shape& shape : kShapes) {
     write_manifest(home, shape.manifest(json_text(copy_dir), own));
-    const auto result = fixtures::tool_command(home).arg("whoami").run("failed to run vesk whoami");
-    check(contains(result.err, handoff::kTrampolineMarker) &&
-              contains(result.err, fixtures::path_text(copy_dir)),
-          "a manifest with " + std::string(shape.name) +
-              " names the copy to hand off to: expected 'HANDOFF: trampoline ->' and " +
-              fixtures::path_text(copy_dir) + " on stderr; got stderr='" +
-              suite::excerpt(result.err) + "'");
+    check_hands_off(fixtures::tool_command(home), copy_dir,
+                    "a manifest with " + std::string(shape.name));
   }
+  for (const std::string_view folder : kInstallFolders) {
+    const fs::path dir = copy_dir / fs::path(folder);
+    fixtures::create_directories(dir);
+    fixtures::copy_tool_into(dir);
+    write_manifest(home, manifest(plugin(handoff::kPluginId, install_record(json_text(dir), 1))));
+    check_hands_off(fixtures::tool_command(home), dir,
+                    "an install path '" + std::string(folder) + "'");
+  }
+  check_copy_found_in_another_case(home, copy_dir);
 }
 
 void check_no_handoff_in_each_manifest_shape(const fs::path& home, const fs::path& copy_dir) {
