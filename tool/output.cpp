@@ -75,6 +75,10 @@ Line render(Marker marker, const Subject& s) {
       return {Stream::err, text(handoff::kNoOnlineListenersHint)};
     case Marker::help:
       return {Stream::out, std::string(s.detail)};  // ends in its own newline
+    case Marker::message:
+      return {Stream::out, message_event(s.id, s.detail)};
+    case Marker::stopped:
+      return {Stream::err, text("poll ", printable(s.id), ": stopped by ", s.detail)};
   }
   return {Stream::none, {}};
 }

@@ -24,6 +24,8 @@ enum class Marker : std::uint8_t {
   pulse,              // PULSE_TRIGGER, on stdout
   no_listeners_hint,  // what `list` says when it shows no perch
   help,               // DETAIL, a help or version text, on stdout
+  message,            // <EVENT type="message" perch="ID" file="DETAIL">, on stdout
+  stopped,            // poll ID: stopped by DETAIL (the signal's name)
 };
 
 // What a marker names. A bubble or a defer names the copy that it leaves
@@ -47,6 +49,7 @@ enum class Exit : std::uint8_t {
   defer,
   pulse,
   relayed,  // a chain root ends with the code of the copy it relayed to
+  stopped,  // a poll ended by a request to stop
 };
 
 // A marker as written: its stream and its bytes, newline included.

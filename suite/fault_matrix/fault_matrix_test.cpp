@@ -83,6 +83,12 @@ const FaultRow kFaultRows[] = {
     {"manifest-last-install-record-counts", "trampoline_forwards_to_new_binary",
      "a manifest with two install records of kiv@nubrae, the copy's first names the copy to hand "
      "off to: expected 'HANDOFF: trampoline ->' and "},
+    {"install-path-with-space-ignored", "trampoline_forwards_to_new_binary",
+     "an install path 'Plugin Cache (x86)/kiv 1.2.0 #2' names the copy to hand off to: expected "
+     "'HANDOFF: trampoline ->' and "},
+    {"running-copy-told-ignoring-case", "trampoline_forwards_to_new_binary",
+     "an install path that differs from the running tool's folder only in letter case names the "
+     "copy to hand off to: expected 'HANDOFF: trampoline ->' and "},
     {"manifest-capped-at-64-kib", "trampoline_forwards_to_new_binary",
      "a manifest with some hundreds of plugins, kiv@nubrae last names the copy to hand off to: "
      "expected 'HANDOFF: trampoline ->' and "},
@@ -218,6 +224,10 @@ const FaultRow kFaultRows[] = {
      "a chain root whose copy hands the perch back (exit 42) while the manifest still names it "
      "must not run that copy again and again: it ran it ",
      Set::extended},
+    {"relay-takes-killed-copy-for-0", "chain_root_ends_with_the_exit_code_of_its_copy",
+     "assertion `left == right` failed: a chain root whose copy is killed (SIGKILL) must end with "
+     "128 + 9, as a shell reports the copy's end; stderr='",
+     Set::extended},
     {"relay-exits-0-whatever-copy-returned", "chain_root_ends_with_the_exit_code_of_its_copy",
      "assertion `left == right` failed: the chain root must end with the exit code of its copy "
      "(7); stderr='",
@@ -268,6 +278,24 @@ const FaultRow kFaultRows[] = {
     {"once-waits-out-the-interval", "poll_ends_as_once_and_its_interval_say",
      "a poll with --once --pulse-interval 600 must end at its first new message; it was still "
      "running 3 s after the last message of the poll without --once; ",
+     Set::extended},
+    // A lone listener's stdout, its ends on a request to stop.
+    {"message-event-twice", "each_listener_mode_reports_each_message_once_and_ends_as_it_must",
+     "a poll without --once meets messages in three batches: each new message must be reported "
+     "once; m0-4.msg was reported 2 times",
+     Set::extended},
+    {"message-events-held-until-the-end",
+     "each_listener_mode_reports_each_message_once_and_ends_as_it_must",
+     "a poll without --once meets messages in three batches: the first message's event must be "
+     "on stdout within 2000 ms of the message, while the poll listens",
+     Set::extended},
+    {"stop-notice-on-stdout", "each_listener_mode_reports_each_message_once_and_ends_as_it_must",
+     "a poll without --once meets SIGINT: its stdout must hold nothing but <EVENT lines and "
+     "PULSE_TRIGGER; it held 'poll events: stopped by SIGINT'",
+     Set::extended},
+    {"stopped-poll-exits-0", "each_listener_mode_reports_each_message_once_and_ends_as_it_must",
+     "a poll without --once meets SIGINT: a poll ended by a request to stop did not pulse: it "
+     "must not exit 0 or write PULSE_TRIGGER; got exit code 0",
      Set::extended},
     {"message-does-not-restart-the-interval", "poll_ends_as_once_and_its_interval_say",
      "without --once, each new message must start the pulse interval again: a poll with "

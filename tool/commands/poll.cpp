@@ -128,10 +128,10 @@ std::optional<std::int64_t> other_holder(const RecordRead& read, const Liveness&
   return record_pid(read.record);
 }
 
-int report_stop(const cli::commands::Poll& options, int signal) {
-  std::cerr << "poll " << printable(options.id) << ": stopped by "
-            << platform::stop_signal_name(signal) << '\n';
-  return platform::stopped_exit_code(signal);
+int report_stop(const PollRun& run, int signal) {
+  run.tool.out.marker(Marker::stopped,
+                      {.id = run.options.id, .detail = platform::stop_signal_name(signal)});
+  return run.tool.out.exit_code(Exit::stopped, platform::stopped_exit_code(signal));
 }
 
 int refuse(const PollRun& run, std::int64_t holder) {
@@ -237,7 +237,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   Claim claim = claim_perch(run, dir, handoff_child, stop);
   if (const auto* refused = std::get_if<Refused>(&claim)) return refuse(run, refused->holder);
   if (const auto* error = std::get_if<std::string>(&claim)) {
-    if (const auto signal = stop.received()) return report_stop(options, *signal);
+    if (const auto signal = stop.received()) return report_stop(run, *signal);
     std::cerr << "poll: " << *error << '\n';
     return 1;
   }
@@ -267,7 +267,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
         return handoff_child ? bubble(run, *target) : defer(run, *target);
       }
     }
-    if (const auto signal = stop.received()) return report_stop(options, *signal);
+    if (const auto signal = stop.received()) return report_stop(run, *signal);
     const auto now = Clock::now();
     if (pulse_due && now >= *pulse_due) {
       out.marker(Marker::pulse, {});
@@ -278,7 +278,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
     stop.wait_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (stop.received()) continue;
     for (const std::string& name : inbox_watch.arrivals()) {
-      std::cout << message_event(options.id, name) << std::flush;
+      out.marker(Marker::message, {.id = options.id, .detail = name});
       if (options.once && !behaviour.once_waits_out_the_interval) return 0;
       if (!behaviour.messages_leave_the_interval_running) pulse_due = pulse_deadline(options);
     }

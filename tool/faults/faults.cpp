@@ -34,6 +34,10 @@ constexpr Fault kFaults[] = {
      .installation = InstallationFault::manifest_capped_at_64_kib},
     {.name = "manifest-last-install-record-counts",
      .installation = InstallationFault::last_install_record_counts},
+    {.name = "install-path-with-space-ignored",
+     .installation = InstallationFault::install_path_with_space_ignored},
+    {.name = "running-copy-told-ignoring-case",
+     .installation = InstallationFault::running_copy_told_ignoring_case},
     // output without a bound: a gigabyte where a look finds no manifest, and
     // 64 MiB where it reads one
     {.name = "stdout-flood", .installation = InstallationFault::floods_stdout_without_manifest},
@@ -65,6 +69,10 @@ constexpr Fault kFaults[] = {
     {.name = "message-does-not-restart-the-interval",
      .behaviour = {.messages_leave_the_interval_running = true}},
     {.name = "pulse-exits-1", .output = Recode{Exit::pulse, 1}},
+    {.name = "message-event-twice", .output = Follow{Marker::message, Marker::message}},
+    {.name = "message-events-held-until-the-end", .output = Hold{Marker::message}},
+    {.name = "stop-notice-on-stdout", .output = Restream{Marker::stopped, Stream::out}},
+    {.name = "stopped-poll-exits-0", .output = Recode{Exit::stopped, 0}},
     // perch claims
     {.name = "claim-checks-then-registers-unlocked",
      .behaviour = {.claim_unlocked_between_check_and_write = true}},
@@ -97,6 +105,8 @@ constexpr Fault kFaults[] = {
      .launcher = LauncherFault::relay_passes_on_sigterm_only},
     {.name = "relay-copy-without-root-options", .launcher = LauncherFault::relay_drops_options},
     {.name = "relay-copy-in-fresh-environment", .launcher = LauncherFault::relay_fresh_environment},
+    {.name = "relay-takes-killed-copy-for-0",
+     .launcher = LauncherFault::relay_takes_killed_copy_for_0},
     {.name = "relay-exits-0-when-stopped", .behaviour = {.relay_exits_0_when_stopped = true}},
     {.name = "relay-exits-0-whatever-copy-returned", .output = Recode{Exit::relayed, 0}},
     {.name = "relay-reruns-copy-that-hands-back",

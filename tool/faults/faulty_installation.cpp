@@ -1,6 +1,7 @@
 #include "faults/faulty_installation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "faults/fault_actions.h"
@@ -22,6 +23,29 @@ void reverse_install_records(nlohmann::json& manifest) {
   std::reverse(records->begin(), records->end());
 }
 
+// Install records whose path holds a space lose it, as if a path were
+// read up to its first blank.
+void drop_install_paths_with_spaces(nlohmann::json& manifest) {
+  const auto plugins = manifest.find("plugins");
+  if (plugins == manifest.end() || !plugins->is_object()) return;
+  const auto records = plugins->find(std::string(handoff::kPluginId));
+  if (records == plugins->end() || !records->is_array()) return;
+  for (nlohmann::json& record : *records) {
+    if (!record.is_object()) continue;
+    const auto path = record.find(std::string(handoff::kInstallPathKey));
+    if (path != record.end() && path->is_string() &&
+        path->get_ref<const std::string&>().find(' ') != std::string::npos)
+      record.erase(path);
+  }
+}
+
+std::string lower_case(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
+  return text;
+}
+
 }  // namespace
 
 JsonFileRead FaultyInstallation::read_manifest(const std::filesystem::path& file) {
@@ -31,6 +55,10 @@ JsonFileRead FaultyInstallation::read_manifest(const std::filesystem::path& file
     read.status = JsonFileRead::Status::rejected;
     read.problem = "larger than 65536 bytes";
     read.value = nullptr;
+  }
+  if (fault_ == InstallationFault::install_path_with_space_ignored &&
+      read.status == JsonFileRead::Status::ok && read.value.is_object()) {
+    drop_install_paths_with_spaces(read.value);
   }
   if (fault_ == InstallationFault::last_install_record_counts &&
       read.status == JsonFileRead::Status::ok && read.value.is_object()) {
@@ -66,6 +94,12 @@ bool FaultyInstallation::is_running_copy(const std::filesystem::path& candidate)
   if (fault_ == InstallationFault::running_copy_told_by_spelling) {
     std::error_code error;
     return candidate.native() == platform::current_executable(error).native();
+  }
+  if (fault_ == InstallationFault::running_copy_told_ignoring_case) {
+    std::error_code error;
+    const auto own = std::filesystem::weakly_canonical(platform::current_executable(error), error);
+    const auto other = std::filesystem::weakly_canonical(candidate, error);
+    if (lower_case(own.string()) == lower_case(other.string())) return true;
   }
   return inner_.is_running_copy(candidate);
 }

@@ -21,6 +21,8 @@ enum class InstallationFault : std::uint8_t {
   running_copy_told_by_spelling,   // the same file under another spelling counts as newer
   manifest_capped_at_64_kib,       // a larger manifest is no manifest
   last_install_record_counts,      // of several install records of the plugin
+  install_path_with_space_ignored, // an install path holding a space names no copy
+  running_copy_told_ignoring_case, // a copy whose path differs only in case is the running one
 };
 
 class FaultyInstallation final : public Installation {

@@ -85,6 +85,11 @@ std::error_code FaultyLauncher::relay(const std::filesystem::path& copy,
       platform::remove_own_variables(
           {std::string(handoff::kKivHome), std::string(kSessionIdVariable)});
       return inner_.relay(copy, args, exit_code, stop);
+    case LauncherFault::relay_takes_killed_copy_for_0: {
+      const std::error_code error = inner_.relay(copy, args, exit_code, stop);
+      if (!error && exit_code > 128 && !stop.received()) exit_code = 0;
+      return error;
+    }
     default:
       return inner_.relay(copy, args, exit_code, stop);
   }

@@ -24,6 +24,7 @@ enum class LauncherFault : std::uint8_t {
   relay_passes_on_sigterm_only,  // POSIX: SIGINT and SIGHUP end the root, leaving the copy
   relay_drops_options,           // the copy gets `poll ID listen` and nothing after it
   relay_fresh_environment,       // the copy gets no KIV_HOME and no VESK_SESSION_ID
+  relay_takes_killed_copy_for_0, // a copy that died of a signal unasked ends the root with 0
 };
 
 class FaultyLauncher final : public Launcher {

@@ -5,6 +5,7 @@
 
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "output.h"
 
@@ -36,9 +37,14 @@ struct Recode {
   Exit exit;
   int code;
 };
+// The marker's lines are kept back until the process ends: written with
+// the exit code, as a forgotten flush of a buffered stream would.
+struct Hold {
+  Marker marker;
+};
 
 // No change, or one.
-using OutputFault = std::variant<std::monostate, Restream, Reword, Retarget, Follow, Recode>;
+using OutputFault = std::variant<std::monostate, Restream, Reword, Retarget, Follow, Recode, Hold>;
 
 class FaultyOutput final : public Output {
  public:
@@ -57,6 +63,7 @@ class FaultyOutput final : public Output {
 
   StreamOutput& plain_;
   OutputFault fault_;
+  std::vector<Line> held_;
 };
 
 }  // namespace tool
