@@ -54,7 +54,10 @@ const ListenMode kListenModes[] = {
     {"without --once", {"--pulse-interval", kInterval}, {}, false},
     {"--once", {"--once", "--pulse-interval", "600"}, {}, true},
     {"--setup without --once", {"--setup", "--pulse-interval", kInterval}, {}, false},
-    {"--once under a wrapper", {"--once", "--pulse-interval", "600"}, {handoff::kUnderWrapper}, true},
+    {"--once under a wrapper",
+     {"--once", "--pulse-interval", "600"},
+     {handoff::kUnderWrapper},
+     true},
     {"a handoff child without --once",
      {"--pulse-interval", kInterval},
      {handoff::kHandoffChild},
@@ -176,8 +179,8 @@ void take_lock(EventCell& cell) {
   std::error_code error;
   fs::path lock = cell.perch();
   lock += handoff::kLockFileSuffix;
-  cell.lock = std::make_unique<std::optional<platform::FileLock>>(
-      platform::FileLock::acquire(lock, error));
+  cell.lock =
+      std::make_unique<std::optional<platform::FileLock>>(platform::FileLock::acquire(lock, error));
   suite::check_step(error, "failed to lock " + lock.string());
 }
 
@@ -237,9 +240,10 @@ Clock::duration end_limit(const EventCell& cell) {
 void check_messages(EventCell& cell, const fixtures::CapturedResult& result) {
   if (cell.mode->once) {
     if (result.code != 0 || occurrences(result.out, kEventStart) != 1)
-      fail_cell(cell, "with --once it must report one message, with one <EVENT line, and exit 0 "
-                      "at its first new message; got exit code " +
-                          std::to_string(result.code));
+      fail_cell(cell,
+                "with --once it must report one message, with one <EVENT line, and exit 0 "
+                "at its first new message; got exit code " +
+                    std::to_string(result.code));
     return;
   }
   if (!cell.event_seen || *cell.event_seen > *cell.began + kEventLimit)
@@ -271,13 +275,14 @@ void check_cell(EventCell& cell) {
   }
   if (!cell.ended) {
     fail_cell(cell, "it was still running " +
-                        std::to_string(std::chrono::duration_cast<milliseconds>(end_limit(cell))
-                                           .count()) +
+                        std::to_string(
+                            std::chrono::duration_cast<milliseconds>(end_limit(cell)).count()) +
                         " ms after the event began; it must have ended by then");
     return;
   }
   cell.lock.reset();
-  const fixtures::CapturedResult result = cell.poll->wait(kEndLimit, "failed to wait for vesk poll");
+  const fixtures::CapturedResult result =
+      cell.poll->wait(kEndLimit, "failed to wait for vesk poll");
   if (const auto line = foreign_line(result.out))
     fail_cell(cell, "its stdout must hold nothing but <EVENT lines and PULSE_TRIGGER; it held '" +
                         suite::excerpt(*line) + "'");
@@ -287,9 +292,10 @@ void check_cell(EventCell& cell) {
       break;
     case Event::stop_request:
       if (result.code == 0 || contains(result.out, handoff::kPulseTrigger))
-        fail_cell(cell, "a poll ended by a request to stop did not pulse: it must not exit 0 "
-                        "or write PULSE_TRIGGER; got exit code " +
-                            std::to_string(result.code));
+        fail_cell(cell,
+                  "a poll ended by a request to stop did not pulse: it must not exit 0 "
+                  "or write PULSE_TRIGGER; got exit code " +
+                      std::to_string(result.code));
       break;
     case Event::lock_held_as_it_ends:
       break;

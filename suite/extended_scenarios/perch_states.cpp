@@ -92,7 +92,9 @@ struct PerchState {
 constexpr std::string_view kPlantedLinks = "links planted at its lock, record and ready";
 
 void plant_link(StateHome& state, const fs::path& link, std::string_view target_name) {
+  // The folder exists, so that only the link keeps a file from being made.
   const fs::path target = state.home.path() / "outside" / target_name;
+  fixtures::create_directories(target.parent_path());
   fixtures::create_directories(link.parent_path());
   std::error_code error;
   fs::create_symlink(target, link, error);
@@ -222,8 +224,7 @@ Outcome refused_or_pulsed(std::string_view state, const fixtures::CapturedResult
 
 // A handoff child bypasses the guard: it listens until its pulse whatever
 // the record says.
-Outcome pulsed(std::string_view state, const fixtures::CapturedResult& result,
-               const fs::path&) {
+Outcome pulsed(std::string_view state, const fixtures::CapturedResult& result, const fs::path&) {
   if (met_planted_links(state)) return {};
   if (result.code == 0 && contains(result.out, handoff::kPulseTrigger) &&
       !contains(result.err, handoff::kDuplicateMarker))

@@ -1,7 +1,18 @@
 // A perch's record is never seen half written: while listeners take a perch
 // over one after the other and the last one relays it from copy to copy,
 // the suite reads the record as often as it can, and every read finds no
-// file or a whole record naming a pid.
+// file or a whole record naming a pid. On POSIX the suite also keeps the
+// record it read last open: a record replaced in one step (a new file
+// renamed over it) leaves what it holds open as it was, a record rewritten
+// in place does not. The tools' temporary directory is then on another
+// file system than their home where the system has one, so that a record
+// first written there cannot be renamed into place.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -59,9 +70,46 @@ class RecordReads {
     return pid_.has_value();
   }
 
-  std::optional<std::int64_t> pid() const { return pid_; }
-  const std::string& bytes() const { return bytes_; }
-  long count() const { return count_; }
+  // The record last read is still open; whether it still holds what was
+  // read from it then. A record replaced by a rename leaves it as it was.
+  bool held_record_unchanged() {
+#ifndef _WIN32
+    if (bytes_ == held_bytes_) return true;
+    bool unchanged = true;
+    if (held_fd_ >= 0) {
+      std::string now(kMostBytes, '\0');
+      const ssize_t got = ::pread(held_fd_, now.data(), now.size(), 0);
+      now.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+      unchanged = now == held_bytes_;
+      ::close(held_fd_);
+    }
+    held_fd_ = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    held_bytes_.assign(kMostBytes, '\0');
+    const ssize_t got = held_fd_ < 0 ? 0 : ::pread(held_fd_, held_bytes_.data(), kMostBytes, 0);
+    held_bytes_.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return unchanged;
+#else
+    return true;  // a file held open on Windows cannot be renamed over
+#endif
+  }
+
+  RecordReads(const RecordReads&) = delete;
+  RecordReads& operator=(const RecordReads&) = delete;
+  ~RecordReads() {
+#ifndef _WIN32
+    if (held_fd_ >= 0) ::close(held_fd_);
+#endif
+  }
+
+  std::optional<std::int64_t> pid() const {
+    return pid_;
+  }
+  const std::string& bytes() const {
+    return bytes_;
+  }
+  long count() const {
+    return count_;
+  }
 
  private:
   static constexpr std::size_t kMostBytes = 64 * 1024;
@@ -79,7 +127,36 @@ class RecordReads {
   std::string parsed_bytes_ = "\x01";  // never a file's bytes
   std::optional<std::int64_t> pid_;
   long count_ = 0;
+  int held_fd_ = -1;
+  std::string held_bytes_;
 };
+
+#ifndef _WIN32
+// A temporary directory on another file system than `home`, where the
+// system has one at hand (Linux's /dev/shm), removed with the scope.
+class ForeignTempDir {
+ public:
+  explicit ForeignTempDir(const std::filesystem::path& home) {
+    struct stat shm {};
+    struct stat own {};
+    if (::stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode) || ::stat(home.c_str(), &own) != 0 ||
+        shm.st_dev == own.st_dev)
+      return;
+    std::string name = "/dev/shm/vesk-suite-XXXXXX";
+    if (::mkdtemp(name.data()) != nullptr) path_ = name;
+  }
+  ForeignTempDir(const ForeignTempDir&) = delete;
+  ForeignTempDir& operator=(const ForeignTempDir&) = delete;
+  ~ForeignTempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }  // empty: none
+
+ private:
+  std::filesystem::path path_;
+};
+#endif
 
 }  // namespace
 
@@ -89,12 +166,18 @@ void perch_record_is_never_seen_half_written() {
   std::vector<fixtures::ScenarioDir> install_dirs;
   for (int i = 0; i < kRelayedCopies; ++i)
     install_dirs.push_back(fixtures::ScenarioDir::create());
-  // Each listener is killed once it holds the perch, so that the next one
-  // takes it over; the last one relays. None pulses: the scenario ends them.
+    // Each listener is killed once it holds the perch, so that the next one
+    // takes it over; the last one relays. None pulses: the scenario ends them.
+#ifndef _WIN32
+  const ForeignTempDir foreign_temp(home.path());
+#endif
   std::vector<fixtures::BackgroundTool> listeners;
   const auto start_listener = [&] {
-    listeners.emplace_back(listen_once(home.path(), id, {"--pulse-interval", "600"}),
-                           "listener " + std::to_string(listeners.size() + 1),
+    auto command = listen_once(home.path(), id, {"--pulse-interval", "600"});
+#ifndef _WIN32
+    if (!foreign_temp.path().empty()) command.env("TMPDIR", foreign_temp.path().string());
+#endif
+    listeners.emplace_back(command, "listener " + std::to_string(listeners.size() + 1),
                            "failed to start vesk poll");
   };
   start_listener();
@@ -112,6 +195,18 @@ void perch_record_is_never_seen_half_written() {
                   std::to_string(reads.count()) + " found " +
                   suite::describe_cut(reads.bytes(), 200) + "; " +
                   streams_so_far(listeners.back()));
+    }
+    if (!reads.held_record_unchanged()) {
+      suite::fail("perch " + std::string(id) +
+                  "'s record must be replaced in one step (a new file renamed over it), never "
+                  "rewritten in place: the record the suite held open changed under it (read " +
+                  std::to_string(reads.count()) + "; the tools' TMPDIR " +
+#ifndef _WIN32
+                  (foreign_temp.path().empty()
+                       ? std::string("as the suite's")
+                       : "on another file system, " + foreign_temp.path().string()) +
+#endif
+                  "); " + streams_so_far(listeners.back()));
     }
     if (reads.pid() && holders.insert(*reads.pid()).second) {
       if (listeners.size() < kTakeovers) {

@@ -171,8 +171,7 @@ void chain_root_holds_its_perch_while_its_copy_starts() {
     fixtures::BackgroundTool next_poll(listen_once(home.path(), c.id, {"--pulse-interval", "1"}),
                                        "next poll", "failed to start the next vesk poll");
     next_poll.wait_until(
-        [&] { return fixtures::listener_pid(home.path(), c.id) == next_poll.pid(); },
-        kStartLimit);
+        [&] { return fixtures::listener_pid(home.path(), c.id) == next_poll.pid(); }, kStartLimit);
     fixtures::write_file(stand_in_go_marker(install_dir.path()), "");
     const auto next = next_poll.wait(kEndLimit, "failed to wait for the next vesk poll");
     suite::check(suite::contains(next.err, handoff::kDuplicateMarker),

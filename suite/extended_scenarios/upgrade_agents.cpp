@@ -45,9 +45,8 @@ void each_build_stops_a_live_agent_the_other_started() {
     auto start = fixtures::tool_command(home.path())
                      .args({"live", "start", c.id})
                      .time_limit(kLiveStartLimit);
-    auto stop = fixtures::tool_command(home.path())
-                    .args({"live", "stop", c.id})
-                    .time_limit(kLiveStopLimit);
+    auto stop =
+        fixtures::tool_command(home.path()).args({"live", "stop", c.id}).time_limit(kLiveStopLimit);
     (c.newer_starts ? start : stop).program(newer);
     (void)start.run("failed to run vesk live start");
     const auto started = fixtures::record_text_field(home.path(), c.id, handoff::kStateField);

@@ -136,8 +136,7 @@ void each_build_takes_over_a_perch_the_others_killed_listener_left() {
   constexpr Case kCases[] = {
       {"the newer build after a killed listener of the running build, its pid reused",
        "Older-Reused", false, true},
-      {"the running build after a killed listener of the newer build", "Newer-Killed", true,
-       false},
+      {"the running build after a killed listener of the newer build", "Newer-Killed", true, false},
       {"the running build after a killed listener of the newer build, its pid reused",
        "Newer-Reused", true, true},
   };
@@ -156,8 +155,9 @@ void each_build_takes_over_a_perch_the_others_killed_listener_left() {
     listeners[i].kill("failed to kill vesk poll");
   }
   // Started after every listener, so that its pid names a later process.
-  fixtures::BackgroundTool later(listen_once(home.path(), "later-process", {"--pulse-interval", "60"}),
-                                 "later process", "failed to start vesk poll");
+  fixtures::BackgroundTool later(
+      listen_once(home.path(), "later-process", {"--pulse-interval", "60"}), "later process",
+      "failed to start vesk poll");
   wait_for_registration(later, home.path(), "later-process");
   std::string failures;
   for (const Case& c : kCases) {

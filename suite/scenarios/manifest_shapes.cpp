@@ -8,9 +8,9 @@
 
 #include "checks/check.h"
 #include "fixtures/file_steps.h"
+#include "fixtures/handoff_fixtures.h"
 #include "fixtures/path_text.h"
 #include "fixtures/tool_command.h"
-#include "fixtures/handoff_fixtures.h"
 #include "fixtures/tool_exe.h"
 #include "handoff/contract.h"
 #include "platform/regular_file.h"
@@ -175,7 +175,8 @@ void check_copy_found_in_another_case(const fs::path& home, const fs::path& scra
   if (!error) fs::permissions(own, fs::status(fixtures::tool_exe()).permissions(), error);
   suite::check_step(error, "failed to copy test binary");
   fixtures::copy_tool_into(copy_dir);
-  write_manifest(home, manifest(plugin(handoff::kPluginId, install_record(json_text(copy_dir), 1))));
+  write_manifest(home,
+                 manifest(plugin(handoff::kPluginId, install_record(json_text(copy_dir), 1))));
   check_hands_off(fixtures::tool_command(home).program(own), copy_dir,
                   "an install path that differs from the running tool's folder only in letter "
                   "case");

@@ -16,13 +16,13 @@ enum class InstallationFault : std::uint8_t {
   running_copy_counts_as_newer,
   words_for_missing_manifest,
   words_for_malformed_manifest,
-  floods_stdout_without_manifest,  // a gigabyte, for a tool whose output has no bound
-  floods_stderr_with_manifest,     // 64 MiB
-  running_copy_told_by_spelling,   // the same file under another spelling counts as newer
-  manifest_capped_at_64_kib,       // a larger manifest is no manifest
-  last_install_record_counts,      // of several install records of the plugin
-  install_path_with_space_ignored, // an install path holding a space names no copy
-  running_copy_told_ignoring_case, // a copy whose path differs only in case is the running one
+  floods_stdout_without_manifest,   // a gigabyte, for a tool whose output has no bound
+  floods_stderr_with_manifest,      // 64 MiB
+  running_copy_told_by_spelling,    // the same file under another spelling counts as newer
+  manifest_capped_at_64_kib,        // a larger manifest is no manifest
+  last_install_record_counts,       // of several install records of the plugin
+  install_path_with_space_ignored,  // an install path holding a space names no copy
+  running_copy_told_ignoring_case,  // a copy whose path differs only in case is the running one
 };
 
 class FaultyInstallation final : public Installation {
