@@ -83,7 +83,9 @@ const EventCase kEvents[] = {
 };
 
 // Messages come in batches, each written in descending name order, so that
-// no listing of the inbox comes in the order the messages came.
+// no listing of the inbox comes in the order the messages came. A message
+// is a file in the inbox whatever its name: some start with a dot, some
+// have no extension.
 constexpr int kBatches = 3;
 constexpr int kPerBatch = 4;
 constexpr milliseconds kBatchGap{300};
@@ -100,7 +102,10 @@ constexpr milliseconds kPulseMargin{2000};
 constexpr std::chrono::seconds kLockedEndLimit{10};
 
 std::string message_name(int batch, int n) {
-  return "m" + std::to_string(batch) + "-" + std::to_string(kPerBatch - n) + ".msg";
+  constexpr std::string_view kShapes[] = {"m%-4.msg", ".m%-3", "m%-2 without extension",
+                                          "m%-1.msg"};
+  std::string name(kShapes[n % std::size(kShapes)]);
+  return name.replace(name.find('%'), 1, std::to_string(batch));
 }
 
 struct EventCell {
@@ -244,6 +249,10 @@ void check_messages(EventCell& cell, const fixtures::CapturedResult& result) {
                 "with --once it must report one message, with one <EVENT line, and exit 0 "
                 "at its first new message; got exit code " +
                     std::to_string(result.code));
+    if (contains(result.out, handoff::kPulseTrigger))
+      fail_cell(cell,
+                "a --once poll ended by a message did not pulse: its stdout must not hold "
+                "PULSE_TRIGGER, which tells its caller that no message came");
     return;
   }
   if (!cell.event_seen || *cell.event_seen > *cell.began + kEventLimit)

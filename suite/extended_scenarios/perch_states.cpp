@@ -49,6 +49,7 @@ struct StateHome {
   fixtures::SandboxHome home;
   std::vector<Planted> messages;
   std::vector<fs::path> link_targets;
+  std::vector<fs::path> lock_files;  // which every build locks, and none removes
 };
 
 fs::path perches(const fs::path& home) {
@@ -155,6 +156,17 @@ const PerchState kStates[] = {
        write_record(nested, std::string(kKeptId) + "-psyche", kGonePid, "psyche");
        plant(s, nested / "inbox", "moved.msg", Place::elsewhere);
        plant(s, flat / "inbox", "not-yet-moved.msg", Place::elsewhere);
+     }},
+    {"a live agent, messages waiting in its perch and its psyche perch",
+     [](StateHome& s) {
+       // The agent as the tool itself lays it out.
+       (void)fixtures::tool_command(s.home.path())
+           .args({"live", "start", kKeptId})
+           .time_limit(kEndLimit)
+           .run("failed to run vesk live start");
+       plant(s, fixtures::perch_dir(s.home.path(), kKeptId) / "inbox", "for-the-agent.msg",
+             Place::perch_inbox);
+       plant(s, nested_psyche(s.home.path()) / "inbox", "for-the-psyche.msg", Place::elsewhere);
      }},
 #ifndef _WIN32
     {kPlantedLinks,
@@ -296,6 +308,20 @@ std::vector<fs::path> data_files(const fs::path& home) {
   return files;
 }
 
+// The lock files of the agent's perch and of its legacy psyche perch, as
+// an earlier command of any build leaves them (a planted link stays).
+void plant_lock_files(StateHome& state) {
+  for (const std::string& id : {std::string(kKeptId), std::string(kKeptId) + "-psyche"}) {
+    const fs::path lock = perches(state.home.path()) / (id + std::string(handoff::kLockFileSuffix));
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(lock, error))) {
+      fixtures::create_directories(lock.parent_path());
+      fixtures::write_file(lock, "");
+    }
+    state.lock_files.push_back(lock);
+  }
+}
+
 // What the command did wrong to the home, or empty.
 std::string home_faults(const StateHome& state, const Command& command, bool admitted) {
   const std::vector<fs::path> files = data_files(state.home.path());
@@ -314,6 +340,11 @@ std::string home_faults(const StateHome& state, const Command& command, bool adm
     const bool may_go = command.may_empty_inbox && admitted && message.place == Place::perch_inbox;
     if (count == 1 || (count == 0 && may_go)) continue;
     faults += "; '" + message.content + "' is there " + std::to_string(count) + " times";
+  }
+  for (const fs::path& lock : state.lock_files) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(lock, error)))
+      faults += "; it removed the lock file " + fixtures::path_text(lock);
   }
   for (const fs::path& target : state.link_targets) {
     std::error_code error;
@@ -336,8 +367,9 @@ void every_command_keeps_every_message_in_every_perch_state() {
   std::vector<Cell> cells;
   for (const Command& command : kCommands) {
     for (const PerchState& state : kStates) {
-      auto home = std::make_unique<StateHome>(StateHome{fixtures::make_sandbox_home(), {}, {}});
+      auto home = std::make_unique<StateHome>(StateHome{fixtures::make_sandbox_home(), {}, {}, {}});
       state.lay_out(*home);
+      plant_lock_files(*home);
       auto tool = fixtures::tool_command(home->home.path());
       for (const std::string_view word : command.args)
         tool.arg(word);

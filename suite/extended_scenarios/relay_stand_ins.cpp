@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "checks/check.h"
@@ -43,6 +44,9 @@ constexpr int kStandInExitCode = 7;
 // loaded machine.
 constexpr std::chrono::seconds kCopyStopBound{5};
 constexpr std::chrono::seconds kCopyStopMargin{3};
+// How long a chain root listens before the copy that notes its call is
+// installed.
+constexpr std::chrono::milliseconds kIntervalPartPassed{1500};
 // When the caller asks the chain root to stop a second time.
 constexpr std::chrono::seconds kSecondRequestAfter{3};
 
@@ -288,7 +292,7 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
   constexpr std::string_view session = "session-for-the-copy";
   // Every option of poll, each of which changes what the copy does.
   const std::vector<std::string_view> root_args = {
-      "poll",     id,          "listen", "--once",       "--pulse-interval", "3",      "--live",
+      "poll",     id,          "listen", "--once",       "--pulse-interval", "30",     "--live",
       "--psyche", "--timeout", "700",    "--session-id", "option-session",   "--setup"};
   fixtures::ToolCommand command = fixtures::tool_command(home.path());
   for (const std::string_view word : root_args)
@@ -302,6 +306,9 @@ void chain_root_hands_its_copy_its_arguments_and_environment() {
   suite::check(registered, "a poll with KIV_HOME=" + fixtures::path_text(kiv_home) +
                                " must register under it within " +
                                std::to_string(kStartLimit.count()) + " s; " + streams_so_far(root));
+  // Part of the interval passes first: the copy gets the root's arguments
+  // as they were given, not what is left of its interval.
+  std::this_thread::sleep_for(kIntervalPartPassed);
   install_stand_in(home.path(), install_dir.path(), "notes-call");
   const auto result = root.wait(kEndLimit, "failed to wait for vesk poll");
   const std::string call = read_text(stand_in_call(install_dir.path()));

@@ -106,6 +106,15 @@ constexpr Shape kShapesWithoutHandoff[] = {
        return manifest(plugin(handoff::kPluginId,
                               R"({"scope":"user","version":"1.1.0"},)" + install_record(copy, 2)));
      }},
+    {"kiv@nubrae's first install record of project scope naming a folder without a copy, a "
+     "later one of user scope naming the copy",
+     [](const std::string& copy, const std::string&) {
+       return manifest(plugin(
+           handoff::kPluginId,
+           R"({"scope":"project","projectPath":"/work/repo","installPath":"/opt/no-copy-here",)"
+           R"("version":"1.1.0"},)" +
+               install_record(copy, 2)));
+     }},
     {"the copy named by kiv of another marketplace",
      [](const std::string& copy, const std::string&) {
        return manifest(plugin("kiv@elsewhere", install_record(copy, 2)));

@@ -1,5 +1,7 @@
 // No usable newer copy of the tool: it must run `list` itself.
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "checks/check.h"
 #include "fixtures/file_steps.h"
@@ -73,6 +75,35 @@ void handoff_none_when_installpath_has_no_binary() {
   check(!contains(result.err, handoff::kHandoffMarker),
         "no HANDOFF marker expected when installPath has no vesk.exe, got: " +
             suite::excerpt(result.err));
+  // What holds the tool's file name there but is no copy of it.
+  struct NoCopy {
+    std::string_view name;
+    bool (*make)(const std::filesystem::path& entry);  // false: not on this system
+  };
+  const NoCopy kNoCopies[] = {
+      {"a directory",
+       [](const std::filesystem::path& entry) {
+         fixtures::create_directories(entry);
+         return true;
+       }},
+      {"a symbolic link to nothing",
+       [](const std::filesystem::path& entry) {
+         std::error_code error;  // Windows: only with the right to
+         std::filesystem::create_symlink(entry.parent_path() / "gone", entry, error);
+         return !error;
+       }},
+  };
+  for (const NoCopy& no_copy : kNoCopies) {
+    const auto dir = fixtures::ScenarioDir::create();
+    if (!no_copy.make(dir.path() / handoff::kToolFileName)) continue;
+    write_manifest(home, fixtures::manifest_json(dir.path()));
+    const auto listed = run_list(home);
+    check(listed.code == 0 && !contains(listed.err, handoff::kHandoffMarker),
+          "an installPath whose " + std::string(handoff::kToolFileName) + " is " +
+              std::string(no_copy.name) +
+              " holds no copy: list must exit 0 without a HANDOFF marker; got exit code " +
+              std::to_string(listed.code) + ", stderr: " + suite::excerpt(listed.err));
+  }
 }
 
 void handoff_none_when_installpath_points_to_same_binary() {
