@@ -23,7 +23,8 @@ int run_with_configured_fault(const Collaborators& system, StreamOutput& plain,
   FaultyInstallation installation(system.installation, fault->installation);
   const FaultyLiveness liveness(system.liveness, fault->liveness);
   FaultyPsyche psyche(system.psyche, fault->psyche);
-  return run({out, launcher, installation, liveness, psyche, fault->behaviour});
+  return run({out, launcher, installation, liveness, psyche, system.perches, system.agents,
+              fault->behaviour});
 }
 
 }  // namespace tool
