@@ -109,21 +109,19 @@ struct LiveCase {
 // A stop that cannot have both locks changes nothing; a start that fails
 // changes nothing of the agent an earlier start made; a poll that claimed
 // the perch keeps it (checked for every cell below), so the agent is
-// whatever its listener makes of it.
+// whatever its listener makes of it. A plain stop is the three agents' cell,
+// a plain start the twenty's.
 const LiveCase kLiveCases[] = {
-    {LiveVerb::start, LiveState::quiet, Shown::live},
     {LiveVerb::start, LiveState::agent_lock_held, Shown::live},
     {LiveVerb::start, LiveState::psyche_lock_held, Shown::live},
     {LiveVerb::start, LiveState::poll_listening, Shown::either},
     {LiveVerb::start, LiveState::claimed_while_waiting, Shown::either},
-    {LiveVerb::stop_one, LiveState::quiet, Shown::stopped},
     {LiveVerb::stop_one, LiveState::agent_lock_held, Shown::live},
     {LiveVerb::stop_one, LiveState::psyche_lock_held, Shown::live},
     {LiveVerb::stop_one, LiveState::poll_listening, Shown::stopped},
     {LiveVerb::stop_one, LiveState::claimed_while_waiting, Shown::either},
     {LiveVerb::stop_one, LiveState::one_of_several_unstoppable, Shown::stopped, Flat::either,
      Shown::live, Shown::live},
-    {LiveVerb::stop_all, LiveState::quiet, Shown::stopped},
     {LiveVerb::stop_all, LiveState::agent_lock_held, Shown::live},
     {LiveVerb::stop_all, LiveState::psyche_lock_held, Shown::live},
     {LiveVerb::stop_all, LiveState::poll_listening, Shown::stopped},
