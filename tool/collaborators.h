@@ -4,11 +4,13 @@
 // correct tool.
 #pragma once
 
+#include "commands/agent_stop.h"
 #include "faults/behaviour.h"
 #include "handoff/installation.h"
 #include "handoff/launcher.h"
 #include "output.h"
 #include "perches/liveness.h"
+#include "perches/perch_scan.h"
 #include "perches/psyche_perch.h"
 
 namespace tool {
@@ -19,6 +21,8 @@ struct Collaborators {
   Installation& installation;
   const Liveness& liveness;
   PsycheSetup& psyche;
+  const PerchScan& perches;
+  AgentStop& agents;
   const Behaviour& behaviour;
 };
 

@@ -66,8 +66,11 @@ int main(int argc, char** argv) {
   tool::SystemInstallation installation;
   const tool::SystemLiveness liveness;
   tool::NestedPsyche psyche;
+  const tool::SystemPerchScan perches;
+  tool::RecordAgentStop agents;
   const tool::Behaviour correct;
-  const tool::Collaborators system{out, launcher, installation, liveness, psyche, correct};
+  const tool::Collaborators system{out,    launcher, installation, liveness,
+                                   psyche, perches,  agents,       correct};
   // The last guard: whatever escapes the commands (memory exhausted, say)
   // ends the tool with a word and a code of its own rather than an abort;
   // on the way out every registration gives its perch back.

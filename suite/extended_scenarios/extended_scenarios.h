@@ -73,4 +73,11 @@ void each_listener_mode_reports_each_message_once_and_ends_as_it_must();
 // Every command in every perch state (perch_states.cpp)
 void every_command_keeps_every_message_in_every_perch_state();
 
+// Every live command meets held locks, listeners and legacy perches
+// (live_states.cpp)
+void every_live_command_meets_every_lock_and_listener_state();
+
+// whoami among sessions that share a beginning (whoami_sessions.cpp)
+void whoami_names_the_perches_of_exactly_its_session();
+
 }  // namespace scenarios

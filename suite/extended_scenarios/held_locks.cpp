@@ -18,13 +18,12 @@
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
+#include "extended_scenarios/perch_locks.h"
 #include "fixtures/background_tool.h"
 #include "fixtures/file_steps.h"
 #include "fixtures/handoff_fixtures.h"
 #include "fixtures/perch_record.h"
 #include "fixtures/sandbox.h"
-#include "handoff/contract.h"
-#include "platform/file_lock.h"
 
 namespace scenarios {
 namespace {
@@ -32,24 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// How long the suite holds a lock before it lets go or asks the waiting
-// tool to stop: a tool that went around the lock has claimed the perch by
-// then.
-constexpr milliseconds kHeldFor{1500};
 // The limit the twenty give `live stop`.
 constexpr std::chrono::seconds kLiveStopLimit{10};
-
-fs::path lock_file(const fs::path& perch) {
-  return fs::path(perch.string() + std::string(handoff::kLockFileSuffix));
-}
-
-std::optional<platform::FileLock> hold(const fs::path& perch) {
-  fixtures::create_directories(perch.parent_path());
-  std::error_code error;
-  std::optional<platform::FileLock> lock = platform::FileLock::acquire(lock_file(perch), error);
-  suite::check_step(error, "failed to lock " + lock_file(perch).string());
-  return lock;
-}
 
 // Whether the record of perch `id` names `tool` at any moment of `span`.
 bool registers_within(fixtures::BackgroundTool& tool, const fs::path& home, std::string_view id,
@@ -68,14 +51,14 @@ void polls_wait_for_a_held_perch_lock_and_stay_interruptible() {
   const auto home = fixtures::make_sandbox_home();
   constexpr std::string_view released = "held-then-released";
   std::optional<platform::FileLock> released_lock =
-      hold(fixtures::perch_dir(home.path(), released));
+      hold_perch_lock(fixtures::perch_dir(home.path(), released));
   fixtures::BackgroundTool waiting(listen_once(home.path(), released, {"--pulse-interval", "600"}),
                                    "poll waiting for the lock", "failed to start vesk poll");
 #ifndef _WIN32
   std::vector<std::optional<platform::FileLock>> stop_locks;
   std::vector<fixtures::BackgroundTool> stopped;
   for (const StopRequest& request : kStopRequests) {
-    stop_locks.push_back(hold(fixtures::perch_dir(home.path(), request.id)));
+    stop_locks.push_back(hold_perch_lock(fixtures::perch_dir(home.path(), request.id)));
     stopped.emplace_back(listen_once(home.path(), request.id, {"--pulse-interval", "600"}),
                          "poll waiting for the lock, stopped by " + std::string(request.name),
                          "failed to start vesk poll");
@@ -84,7 +67,7 @@ void polls_wait_for_a_held_perch_lock_and_stay_interruptible() {
   suite::check(!registers_within(waiting, home.path(), released, kHeldFor),
                "a poll must not claim perch " + std::string(released) +
                    " while another process holds its lock " +
-                   lock_file(fixtures::perch_dir(home.path(), released)).string() +
+                   perch_lock_file(fixtures::perch_dir(home.path(), released)).string() +
                    " (flock on POSIX, LockFileEx on Windows): its record named the poll; " +
                    streams_so_far(waiting));
 #ifndef _WIN32
@@ -119,9 +102,9 @@ void live_commands_wait_for_a_held_perch_lock_within_bounds() {
       .time_limit(kEndLimit)
       .run("failed to run vesk live start");
   const fs::path agent_perch = fixtures::perch_dir(stop_home.path(), agent);
-  const std::optional<platform::FileLock> agent_lock = hold(agent_perch);
+  const std::optional<platform::FileLock> agent_lock = hold_perch_lock(agent_perch);
   const std::optional<platform::FileLock> psyche_lock =
-      hold(agent_perch / "nested" / (std::string(agent) + "-psyche"));
+      hold_perch_lock(agent_perch / "nested" / (std::string(agent) + "-psyche"));
   fixtures::BackgroundTool stop(
       fixtures::tool_command(stop_home.path()).args({"live", "stop", agent}), "live stop",
       "failed to start vesk live stop");
@@ -129,7 +112,7 @@ void live_commands_wait_for_a_held_perch_lock_within_bounds() {
   // must find the poll's perch when it gets the lock, and leave it be.
   constexpr std::string_view claimed = "claimed-meanwhile";
   const fs::path claimed_perch = fixtures::perch_dir(start_home.path(), claimed);
-  std::optional<platform::FileLock> start_lock = hold(claimed_perch);
+  std::optional<platform::FileLock> start_lock = hold_perch_lock(claimed_perch);
   fixtures::BackgroundTool start(
       fixtures::tool_command(start_home.path()).args({"live", "start", claimed}), "live start",
       "failed to start vesk live start");

@@ -7,6 +7,9 @@ namespace suite {
 namespace {
 
 constexpr ScenarioDescriptor kScenarios[] = {
+    // First: its stops wait out the tool's lock patience, the longest wait
+    // of the set, which the shorter scenarios then run beside.
+    VESK_SCENARIO(every_live_command_meets_every_lock_and_listener_state, one_build),
     VESK_SCENARIO(chain_root_relays_to_copy_installed_while_listening, both),
     VESK_SCENARIO(messages_survive_chain_root_relay, both),
     VESK_SCENARIO(concurrent_polls_admit_one_listener, one_build),
@@ -34,6 +37,7 @@ constexpr ScenarioDescriptor kScenarios[] = {
     VESK_SCENARIO(each_listener_mode_reports_each_message_once_and_ends_as_it_must, one_build),
     VESK_SCENARIO(polls_wait_for_a_held_perch_lock_and_stay_interruptible, one_build),
     VESK_SCENARIO(live_commands_wait_for_a_held_perch_lock_within_bounds, one_build),
+    VESK_SCENARIO(whoami_names_the_perches_of_exactly_its_session, one_build),
     VESK_SCENARIO(older_root_relays_to_newer_copy, both),
     VESK_SCENARIO(older_and_newer_polls_started_together_admit_one_listener, both),
     VESK_SCENARIO(newer_build_takes_over_perch_of_killed_older_listener, both),

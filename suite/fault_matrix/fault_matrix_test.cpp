@@ -332,6 +332,43 @@ const FaultRow kFaultRows[] = {
      " polls of one perch started at once as its listener was asked to end, at most one must not "
      "be refused with DUPLICATE:; ",
      Set::extended},
+    // Every live command in every state of locks and listeners: a stop under
+    // both locks or not at all, --all past an agent it could not stop, a
+    // start that removes nothing when it fails, a relocation that holds the
+    // legacy perch's lock and merges its inbox; whoami of exactly its session.
+    {"live-stop-all-gives-up-after-a-failure",
+     "every_live_command_meets_every_lock_and_listener_state",
+     "\n  live stop --all with three agents, the middle one's psyche perch's lock held: agent "
+     "other-agent must be stopped (`list` no longer names it), and is still named",
+     Set::extended},
+    {"live-stop-writes-back-what-it-read-first",
+     "every_live_command_meets_every_lock_and_listener_state",
+     "\n  live stop ID with a poll claiming the agent's perch while the command waits: the "
+     "listener that claimed the perch while the command waited for its lock must keep its "
+     "registration",
+     Set::extended},
+    {"live-stop-leaves-listened-agent-live",
+     "every_live_command_meets_every_lock_and_listener_state",
+     "\n  live stop ID with a poll listening on the agent's perch: agent agent must be stopped "
+     "(`list` no longer names it), and is still named",
+     Set::extended},
+    {"failed-live-start-removes-psyche-perch",
+     "every_live_command_meets_every_lock_and_listener_state",
+     "\n  live start with the psyche perch's lock held: a live start must remove nothing that was "
+     "there before it ran; ",
+     Set::extended},
+    {"relocation-removes-legacy-lock-file",
+     "every_live_command_meets_every_lock_and_listener_state",
+     "\n  relocation by live start with the legacy flat perch's lock held: nothing of the legacy "
+     "flat psyche perch may move while another process holds its lock ",
+     Set::extended},
+    {"relocation-keeps-legacy-inbox-beside",
+     "every_live_command_meets_every_lock_and_listener_state",
+     "' must be a file of the nested psyche perch's inbox/ after the merge, and is elsewhere",
+     Set::extended},
+    {"session-ids-read-cut-short", "whoami_names_the_perches_of_exactly_its_session",
+     "\n  sessions that begin with its own (VESK_SESSION_ID=s1): names heron of session s10",
+     Set::extended},
     // A skew fault that one build alone shows too: the switch's name is
     // what the stand-in is checked for.
     {"handoff-child-switch-renamed", "chain_root_hands_its_copy_its_arguments_and_environment",

@@ -45,7 +45,7 @@ int run_list(const cli::commands::List& options, const Invocation& run) {
   Output& out = run.tool.out;
   std::vector<Perch> perches;
   std::string error;
-  if (!scan_perches(perches, error)) {
+  if (!run.tool.perches.scan(perches, error)) {
     std::cerr << "list: " << error << '\n';
     return 1;
   }

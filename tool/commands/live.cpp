@@ -19,89 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the state of the record in `dir`, whose lock the caller holds. A
-// missing record is left missing; a malformed one is left as it is.
-bool set_state(const fs::path& dir, std::string_view state, std::string& error) {
-  RecordRead read = read_record(dir);
-  if (read.state != RecordRead::State::ok) {
-    error = read.state == RecordRead::State::missing ? "no record in " + printable_path(dir)
-                                                     : read.problem;
-    return false;
-  }
-  read.record["state"] = state;
-  return write_record(dir, read.record, error);
-}
-
-int could_not_stop(const std::string& id, const std::string& why) {
-  std::cerr << "live stop: could not stop live agent " << printable(id) << ": " << why << '\n';
-  return 1;
-}
-
-int no_live_agent(const std::string& id) {
-  std::cerr << "live stop: no live agent '" << printable(id) << "'\n";
-  return 1;
-}
-
-// Whether the agent whose perch `record` is was stopped already: its own
-// record is offline, or the listener that holds its perch gives it back
-// stopped.
-bool already_stopped(const nlohmann::json& record) {
-  if (record.contains(kAgentField)) return text_field(record, kAgentField) == kAgentStopped;
-  return text_field(record, "mode") == "live" && text_field(record, "state") != "live";
-}
-
-// Stops the agent whose perch `record` is, in place; what it did, for the
-// line that says so, or nullopt when the perch keeps no agent.
-std::optional<std::string> stop_agent(nlohmann::json& record) {
-  if (text_field(record, "mode") == "live" && !record.contains(kAgentField)) {
-    record["state"] = "offline";
-    return "";
-  }
-  if (!record.contains(kAgentField)) return std::nullopt;
-  if (record_process_running(record)) {
-    // The listener keeps the perch while it listens, and gives it back to
-    // the agent stopped.
-    record[kAgentField] = kAgentStopped;
-    return "; process " + std::to_string(record_pid(record).value_or(0)) +
-           " listens on its perch and gives it back stopped";
-  }
-  // The listener ended without giving the perch back: the agent's again.
-  record[kAgentField] = kAgentStopped;
-  record = agent_record_from(std::move(record));
-  return "";
-}
-
-int stop_one(const std::string& id) {
-  const fs::path dir = perches_dir() / id;
-  std::error_code probe;
-  if (!fs::is_directory(dir, probe)) return no_live_agent(id);
-  std::string error;
-  const auto lock = lock_perch(dir, error);
-  if (!lock) return could_not_stop(id, error);
-  RecordRead read = read_record(dir);
-  if (read.state == RecordRead::State::malformed) return could_not_stop(id, read.problem);
-  if (read.state == RecordRead::State::missing) return no_live_agent(id);
-  if (already_stopped(read.record)) {
-    std::cout << "live agent " << printable(id) << " is already stopped\n";
-    return 0;
-  }
-  const auto stopped = stop_agent(read.record);
-  if (!stopped) return no_live_agent(id);
-  // Both perches' locks before either record changes: a stop that cannot
-  // have the psyche perch's changes nothing.
-  const fs::path psyche = nested_psyche_dir(id);
-  const bool has_psyche = fs::is_directory(psyche, probe);
-  const auto psyche_lock = has_psyche ? lock_perch(psyche, error) : std::nullopt;
-  if (has_psyche && !psyche_lock) return could_not_stop(id, error);
-  if (has_psyche) {
-    std::string psyche_error;
-    set_state(psyche, "offline", psyche_error);  // a missing record is no error
-  }
-  if (!write_record(dir, read.record, error)) return could_not_stop(id, error);
-  std::cout << "stopped live agent " << printable(id) << *stopped << '\n';
-  return 0;
-}
-
 // Every step of a start but the last: relocating a legacy psyche perch and
 // laying out the psyche perch. Nothing of it marks the agent as live.
 bool prepare_start(const cli::live::Start& options, PsycheSetup& psyche, std::string& error) {
@@ -202,7 +119,7 @@ int run_live_start(const cli::live::Start& options, const Invocation& run) {
   return 0;
 }
 
-int run_live_stop(const cli::live::Stop& options, const Invocation&) {
+int run_live_stop(const cli::live::Stop& options, const Invocation& run) {
   if (!options.id && !options.all) {
     std::cerr << "live stop: name an agent or pass --all\n";
     return 2;
@@ -213,12 +130,12 @@ int run_live_stop(const cli::live::Stop& options, const Invocation&) {
       std::cerr << "live stop: invalid id '" << printable(*options.id) << "': " << *reason << '\n';
       return 2;
     }
-    status = stop_one(*options.id);
+    status = run.tool.agents.stop(*options.id);
   }
   if (options.all) {
     std::vector<Perch> perches;
     std::string error;
-    if (!scan_perches(perches, error)) {
+    if (!run.tool.perches.scan(perches, error)) {
       std::cerr << "live stop: " << error << '\n';
       return 1;
     }
@@ -228,7 +145,7 @@ int run_live_stop(const cli::live::Stop& options, const Invocation&) {
           carried_agent(perch.record) != std::string(kAgentLive))
         continue;
       if (options.id && perch.id == *options.id) continue;
-      status = std::max(status, stop_one(perch.id));
+      status = std::max(status, run.tool.agents.stop(perch.id));
     }
   }
   return status;

@@ -7,7 +7,7 @@
 
 namespace tool {
 
-int run_whoami(const cli::commands::Whoami&, const Invocation&) {
+int run_whoami(const cli::commands::Whoami&, const Invocation& run) {
   const auto session = env_var(kSessionIdVariable);
   if (!session || session->empty()) {
     std::cerr << "whoami: " << kSessionIdVariable
@@ -16,7 +16,7 @@ int run_whoami(const cli::commands::Whoami&, const Invocation&) {
   }
   std::vector<Perch> perches;
   std::string error;
-  if (!scan_perches(perches, error)) {
+  if (!run.tool.perches.scan(perches, error)) {
     std::cerr << "whoami: " << error << '\n';
     return 1;
   }

@@ -3,7 +3,8 @@
 // the fault table (faults.cpp) turns one knob, and a rule keeps a one-line
 // branch on it whose action is in fault_actions.h. Faults that replace a
 // collaborator instead (the launcher, the installation, liveness, the
-// psyche perch's set-up) are decorators, built in fault_wiring.cpp.
+// psyche perch's set-up, the scan of the perches, the stop of an agent)
+// are decorators, built in fault_wiring.cpp.
 #pragma once
 
 namespace tool {

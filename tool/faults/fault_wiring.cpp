@@ -23,7 +23,9 @@ int run_with_configured_fault(const Collaborators& system, StreamOutput& plain,
   FaultyInstallation installation(system.installation, fault->installation);
   const FaultyLiveness liveness(system.liveness, fault->liveness);
   FaultyPsyche psyche(system.psyche, fault->psyche);
-  return run({out, launcher, installation, liveness, psyche, fault->behaviour});
+  const FaultyPerchScan perches(system.perches, fault->perch_scan);
+  FaultyAgentStop agents(system.agents, fault->agent_stop);
+  return run({out, launcher, installation, liveness, psyche, perches, agents, fault->behaviour});
 }
 
 }  // namespace tool

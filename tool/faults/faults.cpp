@@ -119,6 +119,21 @@ constexpr Fault kFaults[] = {
     {.name = "relocation-leaves-flat-dir", .psyche = PsycheFault::relocation_copies},
     {.name = "relocation-drops-record", .psyche = PsycheFault::relocation_discards},
     {.name = "live-start-leaves-daemon", .behaviour = {.live_start_leaves_daemon = true}},
+    {.name = "relocation-keeps-legacy-inbox-beside",
+     .psyche = PsycheFault::relocation_keeps_inbox_beside},
+    {.name = "relocation-removes-legacy-lock-file",
+     .psyche = PsycheFault::relocation_removes_flat_lock},
+    {.name = "failed-live-start-removes-psyche-perch",
+     .psyche = PsycheFault::failure_removes_psyche_perch},
+    // live stop
+    {.name = "live-stop-all-gives-up-after-a-failure",
+     .agent_stop = AgentStopFault::gives_up_after_a_failure},
+    {.name = "live-stop-writes-back-what-it-read-first",
+     .agent_stop = AgentStopFault::writes_back_what_it_read_first},
+    {.name = "live-stop-leaves-listened-agent-live",
+     .agent_stop = AgentStopFault::leaves_listened_agent_live},
+    // whoami
+    {.name = "session-ids-read-cut-short", .perch_scan = PerchScanFault::session_ids_cut_short},
     // skew: a newer build against an older one
     {.name = "perch-lock-moved", .behaviour = {.perch_lock_moved = true}, .skew = true},
     {.name = "handoff-child-switch-renamed",
@@ -132,7 +147,8 @@ constexpr Fault kFaults[] = {
 int Fault::changes() const {
   return (behaviour != Behaviour{}) + !std::holds_alternative<std::monostate>(output) +
          (launcher != LauncherFault::none) + (installation != InstallationFault::none) +
-         (liveness != LivenessFault::none) + (psyche != PsycheFault::none);
+         (liveness != LivenessFault::none) + (psyche != PsycheFault::none) +
+         (perch_scan != PerchScanFault::none) + (agent_stop != AgentStopFault::none);
 }
 
 std::span<const Fault> fault_table() {

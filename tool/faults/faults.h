@@ -9,18 +9,20 @@
 #include <string_view>
 
 #include "faults/behaviour.h"
+#include "faults/faulty_agent_stop.h"
 #include "faults/faulty_installation.h"
 #include "faults/faulty_launcher.h"
 #include "faults/faulty_liveness.h"
 #include "faults/faulty_output.h"
+#include "faults/faulty_perch_scan.h"
 #include "faults/faulty_psyche.h"
 
 namespace tool {
 
 // What a fault changes: one knob of the rules' decisions, or one
 // collaborator, decorated (the output seam, the launcher, the installation,
-// liveness or the psyche perch's set-up). The default value is the correct
-// tool.
+// liveness, the psyche perch's set-up, the scan of the perches or the stop
+// of an agent). The default value is the correct tool.
 struct Fault {
   std::string_view name;
   Behaviour behaviour = {};
@@ -29,6 +31,8 @@ struct Fault {
   InstallationFault installation = InstallationFault::none;
   LivenessFault liveness = LivenessFault::none;
   PsycheFault psyche = PsycheFault::none;
+  PerchScanFault perch_scan = PerchScanFault::none;
+  AgentStopFault agent_stop = AgentStopFault::none;
   // A skew fault: a newer build that changed one thing between versions and
   // agrees with itself; only a pair with an older build shows it.
   bool skew = false;

@@ -1,6 +1,7 @@
 #include "faults/faulty_psyche.h"
 
 #include "perches/perch_layout.h"
+#include "perches/perch_lock.h"
 
 namespace tool {
 
@@ -31,6 +32,18 @@ bool FaultyPsyche::prepare(std::string_view agent_id, const nlohmann::json& reco
       fs::remove_all(flat, fs_error);
       return lay_out_locked_perch(nested, had_flat ? nullptr : &record, error);
     }
+    case PsycheFault::relocation_keeps_inbox_beside:
+      if (fs::is_directory(flat / "inbox", fs_error) &&
+          fs::is_directory(nested / "inbox", fs_error))
+        fs::rename(flat / "inbox", nested / "inbox.flat", fs_error);
+      break;
+    case PsycheFault::relocation_removes_flat_lock:
+      fs::remove(PerchLock::lock_file_of(flat), fs_error);
+      break;
+    case PsycheFault::failure_removes_psyche_perch:
+      if (inner_.prepare(agent_id, record, report, error)) return true;
+      fs::remove_all(nested, fs_error);
+      return false;
   }
   return inner_.prepare(agent_id, record, report, error);
 }
