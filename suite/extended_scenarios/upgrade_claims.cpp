@@ -159,15 +159,21 @@ void each_build_takes_over_a_perch_the_others_killed_listener_left() {
       listen_once(home.path(), "later-process", {"--pulse-interval", "60"}), "later process",
       "failed to start vesk poll");
   wait_for_registration(later, home.path(), "later-process");
-  std::string failures;
+  // The next polls, all at once: each pulses after a second.
+  std::vector<fixtures::BackgroundTool> next_polls;
   for (const Case& c : kCases) {
     if (c.pid_reused) fixtures::rewrite_record_pid(home.path(), c.id, later.pid());
-    auto command = listen_once(home.path(), c.id, {"--pulse-interval", "1"}).time_limit(kEndLimit);
+    auto command = listen_once(home.path(), c.id, {"--pulse-interval", "1"});
     if (!c.newer_listens) command.program(newer);
-    const auto next = command.run("failed to run the next vesk poll");
+    next_polls.emplace_back(command, "next poll, " + std::string(c.name),
+                            "failed to run the next vesk poll");
+  }
+  std::string failures;
+  for (std::size_t i = 0; i < next_polls.size(); ++i) {
+    const auto next = next_polls[i].wait(kEndLimit, "failed to wait for the next vesk poll");
     if (suite::contains(next.err, handoff::kDuplicateMarker) || next.code != 0) {
-      failures += "\n  " + std::string(c.name) + ": exit code " + std::to_string(next.code) +
-                  ", stderr='" + suite::excerpt(next.err) + "'";
+      failures += "\n  " + std::string(kCases[i].name) + ": exit code " +
+                  std::to_string(next.code) + ", stderr='" + suite::excerpt(next.err) + "'";
     }
   }
   (void)later.terminate("failed to end vesk poll");
