@@ -97,6 +97,9 @@ constexpr milliseconds kEventLimit{2000};
 // than this margin past it, the message did not start the interval again
 // but added to it.
 constexpr milliseconds kPulseMargin{2000};
+// A cell that listened and pulsed while the scenario was busy starting the
+// others is started again, up to this many times in all.
+constexpr int kMostStarts = 3;
 // A poll whose perch's lock another process holds as it ends may give up
 // giving the perch back after 5 s; it ends within this limit all the same.
 constexpr std::chrono::seconds kLockedEndLimit{10};
@@ -118,6 +121,8 @@ struct EventCell {
   // (the first message, the request to stop, the lock taken), the last
   // message came, the first event was on stdout, the poll ended.
   std::optional<Clock::time_point> registered, began, last, event_seen, ended;
+  Clock::time_point started;
+  int starts = 0;
   int batches_sent = 0;
   bool stop_sent = false;
   std::string failure;
@@ -192,7 +197,7 @@ void take_lock(EventCell& cell) {
 void step(EventCell& cell, Clock::time_point now) {
   if (!cell.registered) {
     const std::optional<std::int64_t> holder = fixtures::listener_pid(cell.home.path(), kEventsId);
-    if (!holder || *holder != cell.poll->pid()) return;
+    if (!holder || *holder != cell.poll->pid() || cell.poll->ended()) return;
     cell.registered = now;
   }
   const bool output_has_event = contains(cell.poll->output().out, kEventStart);
@@ -320,26 +325,40 @@ void each_listener_mode_reports_each_message_once_and_ends_as_it_must() {
       auto cell = std::make_unique<EventCell>();
       cell->mode = &mode;
       cell->event = &event;
-      cell->poll = std::make_unique<fixtures::BackgroundTool>(listen_in(*cell), cell->name(),
-                                                              "failed to start vesk poll");
       cells.push_back(std::move(cell));
     }
   }
-  const auto started = Clock::now();
+  const auto start = [](EventCell& cell) {
+    cell.poll = std::make_unique<fixtures::BackgroundTool>(listen_in(cell), cell.name(),
+                                                           "failed to start vesk poll");
+    cell.started = Clock::now();
+    ++cell.starts;
+  };
   const auto settled = [&](const EventCell& cell, Clock::time_point now) {
     if (cell.ended) return true;
-    if (!cell.registered) return cell.poll->ended() || now > started + kStartLimit;
+    if (!cell.registered)
+      return (cell.poll->ended() && cell.starts == kMostStarts) || now > cell.started + kStartLimit;
     return cell.began && now > *cell.began + end_limit(cell);
   };
+  // One cell starts at each look at the others, so that no cell waits on
+  // the starts of the rest (under Wine a start takes a second or more).
+  std::size_t unstarted = 0;
   for (bool all_settled = false; !all_settled;) {
     std::this_thread::sleep_for(milliseconds(20));
-    all_settled = true;
-    for (auto& cell : cells) {
+    if (unstarted < cells.size()) start(*cells[unstarted++]);
+    all_settled = unstarted == cells.size();
+    for (std::size_t i = 0; i < unstarted; ++i) {
+      EventCell& cell = *cells[i];
       const auto now = Clock::now();
-      if (settled(*cell, now)) continue;
+      if (settled(cell, now)) continue;
       all_settled = false;
-      step(*cell, now);
-      if (cell->registered && cell->poll->ended()) cell->ended = now;
+      step(cell, now);
+      if (!cell.registered && cell.poll->ended()) {
+        // It listened and pulsed before the scenario saw it: once more.
+        start(cell);
+        continue;
+      }
+      if (cell.registered && cell.poll->ended()) cell.ended = now;
     }
   }
   std::string failures;
