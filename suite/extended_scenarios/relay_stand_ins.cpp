@@ -154,8 +154,8 @@ void chain_root_holds_its_perch_while_its_copy_starts() {
     bool tool_copy_first;
   };
   constexpr Case kCases[] = {
-      {"the copy a chain root starts", "copy-starts-slowly", false},
-      {"the copy a chain root starts after its first copy bubbled", "copy-after-bubble", true},
+      {"the copy a chain root relays to", "copy-starts-slowly", false},
+      {"the copy a chain root relays to after its first copy bubbled", "copy-after-bubble", true},
   };
   for (const Case& c : kCases) {
     const auto home = fixtures::make_sandbox_home();

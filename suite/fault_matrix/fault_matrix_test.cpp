@@ -255,7 +255,8 @@ const FaultRow kFaultRows[] = {
     {"relay-waits-for-stopped-copy-without-bound",
      "chain_root_ends_a_copy_that_does_not_end_when_asked",
      "a chain root that is ended while it relays must end a copy that does not end when asked "
-     "within 5 s, and then end itself; it was still running 8 s after SIGTERM; ",
+     "within 5 s of the first request, a second one 3 s later notwithstanding, and then end "
+     "itself; it was still running 8 s after the first SIGTERM; ",
      Set::extended},
     {"relay-passes-on-sigterm-only", "relaying_chain_root_passes_each_request_to_stop_on",
      "a chain root that is ended by SIGINT while it relays must pass it on and wait for its copy "
