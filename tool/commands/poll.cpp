@@ -150,7 +150,7 @@ using Claim = std::variant<ListenerRegistration, Refused, std::string>;  // or a
 // handoff child takes over from its chain root. A malformed record is
 // reported and kept aside, not silently replaced.
 Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool handoff_child,
-                  platform::StopSignals& stop) {
+                  platform::StopSignals& stop, std::optional<InboxWatch>& inbox_watch) {
   if (auto problem = link_problem(dir)) return *problem;
   std::error_code fs_error;
   std::filesystem::create_directories(dir, fs_error);
@@ -185,8 +185,11 @@ Claim claim_perch(const PollRun& run, const std::filesystem::path& dir, bool han
       handoff_child ? run.tool.behaviour.handoff_child_resets_inbox : run.options.setup;
   std::optional<nlohmann::json> previous_record;
   if (previous.state == RecordRead::State::ok) previous_record = std::move(previous.record);
-  auto registration = ListenerRegistration::claim(dir, listener_record(run.options),
-                                                  std::move(previous_record), reset_inbox, error);
+  // The inbox is listed before the record names this process: a message
+  // that comes once a caller can see the registration is new.
+  auto registration = ListenerRegistration::claim(
+      dir, listener_record(run.options), std::move(previous_record), reset_inbox, error,
+      [&] { inbox_watch.emplace(dir / kInboxDirName); });
   if (!registration) return error;
   if (run.tool.behaviour.perch_lock_deleted_after_use)
     registration->lock_give_back_with(
@@ -234,7 +237,8 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
       out.marker(Marker::defer, {.id = options.id});
   }
 
-  Claim claim = claim_perch(run, dir, handoff_child, stop);
+  std::optional<InboxWatch> inbox_watch;
+  Claim claim = claim_perch(run, dir, handoff_child, stop, inbox_watch);
   if (const auto* refused = std::get_if<Refused>(&claim)) return refuse(run, refused->holder);
   if (const auto* error = std::get_if<std::string>(&claim)) {
     if (const auto signal = stop.received()) return report_stop(run, *signal);
@@ -251,7 +255,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
   if (behaviour.poll_consumes_a_waiting_message) {
     if (auto code = faults::consume_a_waiting_message(options, inbox)) return *code;
   }
-  InboxWatch inbox_watch(inbox);
+  if (!inbox_watch) inbox_watch.emplace(inbox);
   auto pulse_due = pulse_deadline(options);
   for (bool first = true;; first = false) {
     // The chain root relays to a newer copy, holding the perch meanwhile;
@@ -277,7 +281,7 @@ int run_poll(const cli::commands::Poll& options, const Invocation& invocation) {
                                 : Clock::duration(kWakeInterval);
     stop.wait_for(std::chrono::ceil<std::chrono::milliseconds>(wait));
     if (stop.received()) continue;
-    for (const std::string& name : inbox_watch.arrivals()) {
+    for (const std::string& name : inbox_watch->arrivals()) {
       out.marker(Marker::message, {.id = options.id, .detail = name});
       if (options.once && !behaviour.once_waits_out_the_interval) return 0;
       if (!behaviour.messages_leave_the_interval_running) pulse_due = pulse_deadline(options);

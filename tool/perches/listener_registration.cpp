@@ -7,7 +7,7 @@ namespace tool {
 
 std::optional<ListenerRegistration> ListenerRegistration::claim(
     const std::filesystem::path& dir, nlohmann::json record, std::optional<nlohmann::json> previous,
-    bool reset_inbox, std::string& error) {
+    bool reset_inbox, std::string& error, const std::function<void()>& before_record) {
   if (previous && !names_own_process(*previous)) {
     // A listener that ended without giving the perch back (killed) leaves
     // the agent it held in its record: the agent's again.
@@ -21,6 +21,7 @@ std::optional<ListenerRegistration> ListenerRegistration::claim(
     }
   }
   if (!lay_out_perch_files(dir, reset_inbox, error)) return std::nullopt;
+  if (before_record) before_record();
   if (!write_record(dir, record, error)) return std::nullopt;
   return ListenerRegistration(dir, std::move(record), std::move(previous));
 }

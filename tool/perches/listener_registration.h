@@ -17,11 +17,14 @@ class ListenerRegistration {
   // a record naming this process, and the state of the agent whose perch it
   // is (kAgentField), if any. The inbox is kept as it is, messages
   // included, unless `reset_inbox`. `previous` is the record found there.
-  // The caller holds the perch's lock.
+  // The caller holds the perch's lock. `before_record`, when given, runs
+  // once the inbox is laid out and before the record names this process:
+  // what is in the inbox then was there before the registration.
   static std::optional<ListenerRegistration> claim(const std::filesystem::path& dir,
                                                    nlohmann::json record,
                                                    std::optional<nlohmann::json> previous,
-                                                   bool reset_inbox, std::string& error);
+                                                   bool reset_inbox, std::string& error,
+                                                   const std::function<void()>& before_record = {});
 
   ListenerRegistration(ListenerRegistration&& other) noexcept;
   ListenerRegistration& operator=(ListenerRegistration&&) = delete;
