@@ -20,6 +20,7 @@
 #include "checks/check.h"
 #include "extended_scenarios/extended_scenarios.h"
 #include "extended_scenarios/listener_steps.h"
+#include "extended_scenarios/perch_locks.h"
 #include "fixtures/background_tool.h"
 #include "fixtures/file_steps.h"
 #include "fixtures/perch_record.h"
@@ -186,12 +187,7 @@ void send_stop(EventCell& cell, int signal) {
 }
 
 void take_lock(EventCell& cell) {
-  std::error_code error;
-  fs::path lock = cell.perch();
-  lock += handoff::kLockFileSuffix;
-  cell.lock =
-      std::make_unique<std::optional<platform::FileLock>>(platform::FileLock::acquire(lock, error));
-  suite::check_step(error, "failed to lock " + lock.string());
+  cell.lock = std::make_unique<std::optional<platform::FileLock>>(hold_perch_lock(cell.perch()));
 }
 
 void step(EventCell& cell, Clock::time_point now) {
